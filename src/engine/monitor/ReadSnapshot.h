@@ -1,0 +1,14 @@
+#pragma once
+
+namespace quenvar {
+
+class TSqlQuery;
+class TProcessList;
+
+// Appends one record per row of the open query, from its current row on, reading the columns
+// of the blocking query by name: ct loses its milliseconds, login_time and last_batch keep
+// theirs, NULL gives 0 or empty, sqlcommand is read only when the result has that column.
+// firstseen, newevent and newblocking are left as they are. Errors reach the caller as OdbcError.
+void ReadSnapshot(TSqlQuery& query, TProcessList& list);
+
+}  // namespace quenvar
