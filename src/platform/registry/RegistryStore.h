@@ -24,8 +24,9 @@ public:
     // All keys; empty when the file does not exist. Throws RegistryError naming the file and line.
     RegistryKeys Read() const;
 
-    // Reads the file under the lock, lets change edit the keys, writes them back.
-    void Update(const std::function<void(RegistryKeys&)>& change) const;
+    // Reads the file under the lock, lets change edit the keys and writes them back unless change
+    // returns false (nothing changed). Throws RegistryError.
+    void Update(const std::function<bool(RegistryKeys&)>& change) const;
 
 private:
     RegistryKeys ReadForUpdate() const;
