@@ -1,0 +1,41 @@
+#include "engine/history/FieldText.h"
+
+namespace quenvar {
+
+namespace {
+
+bool IsContinuationByte(char byte) {
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+bool IsBlankOrControl(char byte) {
+    return static_cast<unsigned char>(byte) <= 32;
+}
+
+// Byte length of the first maxCharacters characters.
+size_t PrefixBytes(std::string_view text, size_t maxCharacters) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (IsContinuationByte(text[i]))
+            continue;
+        if (characters == maxCharacters)
+            return i;
+        ++characters;
+    }
+    return text.size();
+}
+
+}  // namespace
+
+std::string CutAndTrim(std::string_view text, size_t maxCharacters) {
+    text = text.substr(0, PrefixBytes(text, maxCharacters));
+    size_t first = 0;
+    while (first < text.size() && IsBlankOrControl(text[first]))
+        ++first;
+    size_t last = text.size();
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
+    return std::string(text.substr(first, last - first));
+}
+
+}  // namespace quenvar
