@@ -88,28 +88,26 @@ void TOption::Load() {
 }
 
 void TOption::Save() const {
-    std::optional<RegistryKey> key = RegistryKey::Open(kOptionsKey, true);
-    if (key) {
-        key->WriteBool("AutoRun", AutoRun);
-        key->WriteBool("AutoStart", AutoStart);
-        key->WriteBool("AutoMinimize", AutoMinimize);
-        key->WriteBool("ShowMonitorWindow", ShowMonitorWindow);
-        key->WriteInteger("RefreshInterval", RefreshInterval);
-        key->WriteBool("IgnoreLatch", IgnoreLatch);
-        key->WriteBool("AutoReconnect", AutoReconnect);
-        key->WriteString("LogFile", LogFile);
-        key->WriteBool("DeleteSetting", DeleteSetting);
-        key->WriteInteger("DeleteDays", DeleteDays);
-        key->WriteBool("AlertSetting", AlertSetting);
-        key->WriteInteger("AlertSeconds", AlertSeconds);
-        key->WriteString("SMTPServer", SMTPServer);
-        key->WriteInteger("SMTPPort", SMTPPort);
-        key->WriteString("SMTPAccount", SMTPAccount);
-        key->WriteString("SMTPPassword", SMTPPassword);
-        key->WriteString("SMTPSender", SMTPSender);
-        key->WriteBool("SentToSetting", SentToSetting);
-        key->WriteString("SendTo", SendTo);
-    }
+    RegistryKey key = RegistryKey::Create(kOptionsKey);
+    key.WriteBool("AutoRun", AutoRun);
+    key.WriteBool("AutoStart", AutoStart);
+    key.WriteBool("AutoMinimize", AutoMinimize);
+    key.WriteBool("ShowMonitorWindow", ShowMonitorWindow);
+    key.WriteInteger("RefreshInterval", RefreshInterval);
+    key.WriteBool("IgnoreLatch", IgnoreLatch);
+    key.WriteBool("AutoReconnect", AutoReconnect);
+    key.WriteString("LogFile", LogFile);
+    key.WriteBool("DeleteSetting", DeleteSetting);
+    key.WriteInteger("DeleteDays", DeleteDays);
+    key.WriteBool("AlertSetting", AlertSetting);
+    key.WriteInteger("AlertSeconds", AlertSeconds);
+    key.WriteString("SMTPServer", SMTPServer);
+    key.WriteInteger("SMTPPort", SMTPPort);
+    key.WriteString("SMTPAccount", SMTPAccount);
+    key.WriteString("SMTPPassword", SMTPPassword);
+    key.WriteString("SMTPSender", SMTPSender);
+    key.WriteBool("SentToSetting", SentToSetting);
+    key.WriteString("SendTo", SendTo);
     UpdateAutoRun(AutoRun);
 }
 

@@ -56,6 +56,22 @@ std::optional<RegistryKey> RegistryKey::Open(const RegistryStore& store, const s
     return RegistryKey(store, key, std::move(values));
 }
 
+RegistryKey RegistryKey::Create(const std::string& path) {
+    return Create(RegistryStore(RegistryStore::DefaultPath()), path);
+}
+
+RegistryKey RegistryKey::Create(const RegistryStore& store, const std::string& path) {
+    std::string key = NormalizeKeyPath(path);
+    CheckName(key, "A key path");
+    RegistryValues values;
+    store.Update([&](RegistryKeys& fresh) {
+        auto [entry, added] = fresh.try_emplace(key);
+        values = entry->second;
+        return added;
+    });
+    return RegistryKey(store, key, std::move(values));
+}
+
 RegistryKey::RegistryKey(RegistryStore store, std::string path, RegistryValues values)
     : store_(std::move(store)), path_(std::move(path)), values_(std::move(values)) {}
 

@@ -25,6 +25,12 @@ public:
     static std::optional<RegistryKey> Open(const RegistryStore& store, const std::string& path,
                                            bool create);
 
+    // Opens the key for writing, creating it when missing. Unlike Open, a registry file that
+    // cannot be parsed is not an error here: it is moved aside (see RegistryStore) and a new one
+    // started, so that saving still works once the reading has reported the damage.
+    static RegistryKey Create(const std::string& path);
+    static RegistryKey Create(const RegistryStore& store, const std::string& path);
+
     const std::string& Path() const { return path_; }
 
     bool ValueExists(const std::string& name) const;
