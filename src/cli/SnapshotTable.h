@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "engine/monitor/ProcessList.h"
+#include "platform/DateTime.h"
+
+namespace quenvar {
+
+// A blocking snapshot as console text: a line with the local time and the number of processes
+// (or "no blocking"), then an aligned table with one line per process.
+std::string FormatSnapshotTable(const TProcessList& snapshot, TDateTime localTime);
+
+}  // namespace quenvar
