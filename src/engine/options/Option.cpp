@@ -32,6 +32,15 @@ void Read(const RegistryKey& key, const char* name, std::string& field) {
         field = key.ReadString(name);
 }
 
+// A REG_DWORD value; a boolean is stored as 0 or 1.
+std::pair<std::string, RegistryValue> Integer(const char* name, std::int32_t value) {
+    return {name, RegistryValue{RegistryValueType::Integer, value, {}}};
+}
+
+std::pair<std::string, RegistryValue> Text(const char* name, const std::string& value) {
+    return {name, RegistryValue{RegistryValueType::String, 0, value}};
+}
+
 }  // namespace
 
 TOption::TOption() {
@@ -88,26 +97,28 @@ void TOption::Load() {
 }
 
 void TOption::Save() const {
-    RegistryKey key = RegistryKey::Create(kOptionsKey);
-    key.WriteBool("AutoRun", AutoRun);
-    key.WriteBool("AutoStart", AutoStart);
-    key.WriteBool("AutoMinimize", AutoMinimize);
-    key.WriteBool("ShowMonitorWindow", ShowMonitorWindow);
-    key.WriteInteger("RefreshInterval", RefreshInterval);
-    key.WriteBool("IgnoreLatch", IgnoreLatch);
-    key.WriteBool("AutoReconnect", AutoReconnect);
-    key.WriteString("LogFile", LogFile);
-    key.WriteBool("DeleteSetting", DeleteSetting);
-    key.WriteInteger("DeleteDays", DeleteDays);
-    key.WriteBool("AlertSetting", AlertSetting);
-    key.WriteInteger("AlertSeconds", AlertSeconds);
-    key.WriteString("SMTPServer", SMTPServer);
-    key.WriteInteger("SMTPPort", SMTPPort);
-    key.WriteString("SMTPAccount", SMTPAccount);
-    key.WriteString("SMTPPassword", SMTPPassword);
-    key.WriteString("SMTPSender", SMTPSender);
-    key.WriteBool("SentToSetting", SentToSetting);
-    key.WriteString("SendTo", SendTo);
+    RegistryKey::Create(kOptionsKey)
+        .WriteValues({
+            Integer("AutoRun", AutoRun),
+            Integer("AutoStart", AutoStart),
+            Integer("AutoMinimize", AutoMinimize),
+            Integer("ShowMonitorWindow", ShowMonitorWindow),
+            Integer("RefreshInterval", RefreshInterval),
+            Integer("IgnoreLatch", IgnoreLatch),
+            Integer("AutoReconnect", AutoReconnect),
+            Text("LogFile", LogFile),
+            Integer("DeleteSetting", DeleteSetting),
+            Integer("DeleteDays", DeleteDays),
+            Integer("AlertSetting", AlertSetting),
+            Integer("AlertSeconds", AlertSeconds),
+            Text("SMTPServer", SMTPServer),
+            Integer("SMTPPort", SMTPPort),
+            Text("SMTPAccount", SMTPAccount),
+            Text("SMTPPassword", SMTPPassword),
+            Text("SMTPSender", SMTPSender),
+            Integer("SentToSetting", SentToSetting),
+            Text("SendTo", SendTo),
+        });
     UpdateAutoRun(AutoRun);
 }
 

@@ -162,13 +162,20 @@ void RegistryKey::WriteExpandString(const std::string& name, const std::string& 
 }
 
 void RegistryKey::Write(const std::string& name, RegistryValue value) {
-    if (IsAutostartValue(name))
-        throw RegistryTypeError(name);
-    CheckName(name, "A value name");
+    WriteValues({{name, std::move(value)}});
+}
+
+void RegistryKey::WriteValues(const std::vector<std::pair<std::string, RegistryValue>>& values) {
+    for (const auto& [name, value] : values) {
+        if (IsAutostartValue(name))
+            throw RegistryTypeError(name);
+        CheckName(name, "A value name");
+    }
     store_.Update([&](RegistryKeys& keys) {
-        RegistryValues& values = keys[path_];
-        values[name] = value;
-        values_ = values;
+        RegistryValues& stored = keys[path_];
+        for (const auto& [name, value] : values)
+            stored[name] = value;
+        values_ = stored;
         return true;
     });
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry/RegistryStore.h"
@@ -46,6 +47,9 @@ public:
     void WriteBool(const std::string& name, bool value);  // REG_DWORD 0 or 1
     void WriteString(const std::string& name, const std::string& value);
     void WriteExpandString(const std::string& name, const std::string& value);
+
+    // Writes several values in one change of the file: all of them or, on an error, none.
+    void WriteValues(const std::vector<std::pair<std::string, RegistryValue>>& values);
 
     // True when the value existed.
     bool DeleteValue(const std::string& name);
