@@ -1,0 +1,88 @@
+#include "engine/registry/ServerListFile.h"
+
+#include <ctime>
+#include <filesystem>
+#include <sstream>
+#include <system_error>
+#include <utility>
+
+#include "engine/registry/ServerListError.h"
+#include "engine/registry/ServerListWriter.h"
+#include "engine/registry/TreeImages.h"
+#include "platform/FileUtil.h"
+#include "platform/SpecialFolders.h"
+
+namespace quenvar {
+
+namespace {
+
+constexpr const char* kDefaultGroup = "Microsoft SQL Server";
+
+std::string LocalTimestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
+    return text;
+}
+
+std::string FreeBrokenCopyName(const std::string& path) {
+    const std::string base = path + ".broken-" + LocalTimestamp();
+    std::string name = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(name, error); ++n)
+        name = base + "-" + std::to_string(n);
+    return name;
+}
+
+}  // namespace
+
+std::string ServerListFilePath() {
+    return AddBackslash(UserConfigFolder()) + "Server.xml";
+}
+
+TServerListFile::TServerListFile(std::string path) : path_(std::move(path)) {}
+
+TServerListLoad TServerListFile::LoadServerListFile(const TServerFactory& addServer,
+                                                    TTreeNodes& nodes) {
+    nodes.Clear();
+    std::error_code error;
+    if (!std::filesystem::exists(path_, error) && !error) {
+        loadFailed_ = false;
+        nodes.AddChild(nullptr, kDefaultGroup, TreeImage::Group);
+        return {};
+    }
+    // Whatever stops the load (the server factory included) leaves the file to be kept aside.
+    loadFailed_ = true;
+    try {
+        std::istringstream stream(ReadWholeFile(path_));
+        TServerListLoad load = ReadServerList(addServer, nodes, stream);
+        loadFailed_ = false;
+        return load;
+    } catch (const FileError& failure) {
+        throw TServerListError(failure.what());
+    } catch (const TServerListError& failure) {
+        throw TServerListError("\"" + path_ + "\": " + failure.what());
+    }
+}
+
+void TServerListFile::SaveServerListFile(const TTreeNodes& nodes) {
+    std::ostringstream stream;
+    WriteServerList(nodes, stream, false);
+    try {
+        if (loadFailed_)
+            CopyBrokenFileAside();
+        WriteFileAtomically(path_, stream.str(), 0600);
+    } catch (const FileError& failure) {
+        throw TServerListError(failure.what());
+    }
+}
+
+void TServerListFile::CopyBrokenFileAside() {
+    if (FileExists(path_))
+        CopyFileBlocks(path_, FreeBrokenCopyName(path_));
+    loadFailed_ = false;
+}
+
+}  // namespace quenvar
