@@ -46,8 +46,8 @@ struct SqlDateTime {
 
 // One value. Text is UTF-8. For a SqlVariant column the alternative gives the base type on the
 // wire: int64_t as int, double as float, SqlDateTime as datetime, std::string as nvarchar.
-using Value =
-    std::variant<std::monostate, int64_t, double, SqlDateTime, std::string, std::vector<uint8_t>>;
+using Value = std::variant<std::monostate, int64_t, double, SqlDateTime, std::string,
+                           std::vector<uint8_t>>;
 
 struct ResultSet {
     std::vector<ColumnInfo> columns;
