@@ -72,16 +72,17 @@ std::string MessageId(const std::string& sender) {
     return guid.substr(1, guid.size() - 2) + "@" + domain;
 }
 
+// The library's text for the code, with the detail of its error buffer when that adds to it.
 std::string FailureText(CURLcode code, const char* detail) {
     std::string text = curl_easy_strerror(code);
-    if (detail[0] != '\0') {
-        std::string extra = detail;
-        while (!extra.empty() && (extra.back() == '\n' || extra.back() == '\r'))
-            extra.pop_back();
-        if (extra != text)
-            text += ": " + extra;
-    }
-    return text;
+    std::string extra = detail;
+    while (!extra.empty() && (extra.back() == '\n' || extra.back() == '\r'))
+        extra.pop_back();
+    if (extra.empty() || extra == text)
+        return text;
+    if (extra.find(text) != std::string::npos)
+        return extra;
+    return text + ": " + extra;
 }
 
 }  // namespace
