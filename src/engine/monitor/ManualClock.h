@@ -1,0 +1,42 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+
+#include "engine/monitor/EngineClock.h"
+
+namespace quenvar {
+
+// A clock whose time only moves when Advance or Set is called: sleepers wake when the time passes
+// their deadline (or when woken). Lets tests of intervals, alert durations and day boundaries run
+// in milliseconds.
+class TManualClock : public EngineClock {
+public:
+    explicit TManualClock(TDateTime start);
+
+    TDateTime Now() const override;
+    bool SleepFor(std::chrono::milliseconds duration, TWakeSignal& wake) override;
+
+    // Moves the time on by seconds (fractional) and lets every sleeper check its deadline.
+    void Advance(double seconds);
+    void Set(TDateTime now);
+
+    // Number of threads sleeping in SleepFor right now.
+    int Sleepers() const;
+    // Waits in real time until at least count threads sleep in SleepFor; false on time-out.
+    bool WaitForSleepers(int count,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
+
+private:
+    void NotifySleepers();
+
+    std::atomic<TDateTime> now_;
+    mutable std::mutex mutex_;  // guards sleepers_
+    mutable std::condition_variable sleepersChanged_;
+    std::multiset<TWakeSignal*> sleepers_;
+};
+
+}  // namespace quenvar

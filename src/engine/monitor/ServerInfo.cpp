@@ -1,0 +1,322 @@
+#include "engine/monitor/ServerInfo.h"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "engine/history/TraceInfo.h"
+#include "engine/monitor/BlockingPoll.h"
+#include "engine/monitor/ConnectionBuilder.h"
+#include "engine/monitor/EngineClock.h"
+#include "engine/monitor/RunTemplate.h"
+#include "engine/monitor/ServerListener.h"
+#include "engine/monitor/SqlConnection.h"
+#include "engine/monitor/SqlQuery.h"
+#include "engine/monitor/TraceThread.h"
+#include "engine/options/Options.h"
+#include "engine/registry/TreeImages.h"
+#include "platform/SpecialFolders.h"
+
+namespace quenvar {
+
+namespace {
+
+constexpr const char* kRefreshingSuffix = " (refreshing...)";
+constexpr const char* kNotSysadminMessage =
+    "The user credentials supplied do not represent a member of the sysadmin role. "
+    "Quenvar requires sysadmin privileges.";
+
+}  // namespace
+
+TServerInfo::TServerInfo() : TServerInfo(nullptr, EngineClock::System(), nullptr) {}
+
+TServerInfo::TServerInfo(TServerList* owner, EngineClock& clock, TServerListener* listener)
+    : owner_(owner),
+      clock_(clock),
+      listener_(listener),
+      connection_(std::make_unique<TSqlConnection>()),
+      query_(std::make_unique<TSqlQuery>(*connection_)),
+      history_(std::make_unique<TTraceInfo>()),
+      poll_(std::make_unique<TBlockingPoll>(clock)),
+      ticker_(std::make_unique<TTraceThread>(clock, connectionMutex_, [this] { PollLocked(); })) {}
+
+TServerInfo::~TServerInfo() {
+    // Nothing is reported about a server that is going away.
+    listener_ = nullptr;
+    // The ticker finishes a poll in progress and ends; a connect attempt runs to its end. Only then
+    // are the connection, the history and the snapshots freed.
+    ticker_->End();
+    JoinConnectThread();
+}
+
+std::string TServerInfo::DisplayName() const {
+    return Settings.Alias.empty() ? Settings.ServerName : Settings.Alias;
+}
+
+void TServerInfo::SetState(TServerState state) {
+    state_ = state;
+    Report([&](TServerListener& listener) { listener.OnStateChanged(*this, state); });
+    RefreshNode();
+}
+
+std::string TServerInfo::LastError() const {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return lastError_;
+}
+
+void TServerInfo::SetLastError(const std::string& text) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    lastError_ = text;
+}
+
+bool TServerInfo::AlertRaised() const {
+    return poll_->AlertRaised();
+}
+
+TDateTime TServerInfo::NextPurge() const {
+    return poll_->NextPurge();
+}
+
+TServerProperties TServerInfo::Properties() const {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return properties_;
+}
+
+std::string TServerInfo::NodeText() const {
+    std::string text = DisplayName();
+    if (refreshing_)
+        text += kRefreshingSuffix;
+    return text;
+}
+
+int TServerInfo::NodeImage() const {
+    if (refreshing_)
+        return TreeImage::ServerActive;
+    switch (state_.load()) {
+        case TServerState::Unverified:
+            return TreeImage::None;
+        case TServerState::Ready:
+            return monitoring_ || verifiedAt_ == 0 ? TreeImage::ServerActive
+                                                   : TreeImage::ServerIdle;
+        case TServerState::PasswordNeeded:
+            return TreeImage::ServerPasswordNeeded;
+        case TServerState::NotSysadmin:
+            return TreeImage::ServerNotSysadmin;
+        case TServerState::Failed:
+            return TreeImage::ServerFailed;
+    }
+    return TreeImage::None;
+}
+
+void TServerInfo::RefreshNode() {
+    const std::string text = NodeText();
+    const int image = NodeImage();
+    Report([&](TServerListener& listener) { listener.OnNodeChanged(*this, text, image); });
+}
+
+std::string TServerInfo::HistoryFileName(const std::string& serverName) {
+    std::string name = serverName;
+    std::replace(name.begin(), name.end(), '\\', '.');
+    // A slash would lead out of the history folder.
+    std::replace(name.begin(), name.end(), '/', '.');
+    return CommonDataFolder() + "/" + name + ".data";
+}
+
+// ---- connect attempt ----
+
+void TServerInfo::Connect(bool interactive) {
+    interactive_ = interactive;
+    if (std::this_thread::get_id() == connectThreadId_.load())
+        return;
+    std::lock_guard<std::mutex> lock(connectThreadMutex_);
+    if (refreshing_ || verifying_)
+        return;
+    if (connectThread_.joinable())
+        connectThread_.join();
+    refreshing_ = true;
+    RefreshNode();
+    try {
+        connectThread_ = std::thread([this, settings = Settings] { RunConnectAttempt(settings); });
+    } catch (const std::exception&) {
+        refreshing_ = false;
+        RefreshNode();
+    }
+}
+
+void TServerInfo::WaitForConnect() {
+    if (std::this_thread::get_id() == connectThreadId_.load())
+        return;
+    JoinConnectThread();
+}
+
+void TServerInfo::JoinConnectThread() {
+    std::lock_guard<std::mutex> lock(connectThreadMutex_);
+    if (connectThread_.joinable())
+        connectThread_.join();
+}
+
+void TServerInfo::RunConnectAttempt(TConnectionProperties settings) {
+    connectThreadId_ = std::this_thread::get_id();
+    {
+        // Waits for a poll in progress; no poll starts until the verification has ended.
+        std::lock_guard<std::mutex> lock(connectionMutex_);
+        try {
+            PrepareConnection(settings);
+            Verify(settings);
+        } catch (const std::exception& error) {
+            SetLastError(error.what());
+            SetState(TServerState::Failed);
+        }
+    }
+    ConnectDone();
+    connectThreadId_ = std::thread::id();
+}
+
+void TServerInfo::PrepareConnection(const TConnectionProperties& settings) {
+    const bool changed = !appliedSettings_ || !(*appliedSettings_ == settings);
+    if (!connection_->Connected() || !LastError().empty() || changed) {
+        SetState(TServerState::Unverified);
+        query_->Close();
+        ApplyConnectionProperties(settings, *connection_);
+        query_->SetCommandTimeout(settings.ExecutionTimeOut);
+        appliedSettings_ = settings;
+    }
+    pollServerName_ = settings.ServerName;
+}
+
+bool TServerInfo::Verify(const TConnectionProperties& settings) {
+    bool result = true;
+    SetLastError("");
+    if (!verifying_.exchange(true)) {
+        try {
+            history_->Open(HistoryFileName(settings.ServerName));
+            connection_->Connect();
+            CheckSysadmin();
+        } catch (const std::exception& error) {
+            SetLastError(error.what());
+            SetState(TServerState::Failed);
+            result = false;
+        }
+        verifying_ = false;
+        Report([&](TServerListener& listener) { listener.OnPagesNeeded(*this); });
+    }
+    if (Options.Snapshot().AutoStart)
+        SetMonitoring(result);
+    verifiedAt_ = clock_.Now();
+    return result;
+}
+
+void TServerInfo::CheckSysadmin() {
+    RunTemplate(*query_, "IsAdminMember");
+    if (!query_->Eof() && query_->Fields(0).AsInt64() != 0) {
+        ReadServerProperties();
+        SetState(TServerState::Ready);
+    } else {
+        SetLastError(kNotSysadminMessage);
+        SetState(TServerState::NotSysadmin);
+    }
+}
+
+void TServerInfo::ReadServerProperties() {
+    auto read = [&](const char* name, auto store) {
+        RunTemplate(*query_, name);
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        store(properties_);
+    };
+    read("ProductVersion",
+         [&](TServerProperties& p) { p.ProductVersion = query_->Fields(0).AsString(); });
+    read("GetLoginName", [&](TServerProperties& p) { p.LoginName = query_->Fields(0).AsString(); });
+    read("TimeZone",
+         [&](TServerProperties& p) { p.TimeZone = "GMT" + query_->Fields(0).AsString() + ":00"; });
+    read("Collation", [&](TServerProperties& p) { p.Collation = query_->Fields(0).AsString(); });
+    read("IsClustered",
+         [&](TServerProperties& p) { p.IsClustered = query_->Fields(0).AsBoolean(); });
+    read("Platform", [&](TServerProperties& p) {
+        p.Platform = query_->FieldByName("Character_Value").AsString();
+    });
+}
+
+void TServerInfo::ConnectDone() {
+    refreshing_ = false;
+    RefreshNode();
+    Report([&](TServerListener& listener) { listener.OnConnectDone(*this); });
+}
+
+// ---- monitoring ----
+
+void TServerInfo::SetMonitoring(bool on) {
+    {
+        std::lock_guard<std::mutex> lock(monitoringMutex_);
+        monitoring_ = on;
+        poll_->Restart();
+        ticker_->SetRunning(on);
+    }
+    RefreshNode();
+    if (!on)
+        Report([&](TServerListener& listener) { listener.OnCloseHistory(*this); });
+    Report([&](TServerListener& listener) { listener.OnMonitoringChanged(*this, on); });
+}
+
+int TServerInfo::PauseRequest() const {
+    return ticker_->PauseRequest();
+}
+
+void TServerInfo::SetPauseRequest(int request) {
+    ticker_->SetPauseRequest(request);
+}
+
+bool TServerInfo::WaitForPause(std::chrono::milliseconds timeout) {
+    ticker_->SetPauseRequest(1);
+    return ticker_->WaitForPauseAnswer(timeout);
+}
+
+// ---- poll and hand-over ----
+
+void TServerInfo::Poll() {
+    std::lock_guard<std::mutex> lock(connectionMutex_);
+    PollLocked();
+}
+
+void TServerInfo::PollLocked() {
+    polling_ = true;
+    const TOption options = Options.Snapshot();
+    const std::string failure = poll_->Run(*query_, *history_, options, pollServerName_);
+    if (!failure.empty()) {
+        SetLastError(failure);
+        SetState(TServerState::Failed);
+        SetMonitoring(false);
+    }
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        latest_ = poll_->Current();
+        lastPoll_ = clock_.Now();
+    }
+    polling_ = false;
+    ++pollCount_;
+    Report([&](TServerListener& listener) { listener.OnPollDone(*this); });
+}
+
+std::optional<TProcessList> TServerInfo::TakeLatest() {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    if (!latest_)
+        return std::nullopt;
+    std::optional<TProcessList> snapshot = std::move(latest_);
+    latest_.reset();
+    lastShown_ = lastPoll_.load();
+    return snapshot;
+}
+
+bool TServerInfo::ShowLatest() {
+    std::optional<TProcessList> snapshot = TakeLatest();
+    if (!snapshot)
+        return false;
+    Report([&](TServerListener& listener) { listener.OnSnapshot(*this, *snapshot); });
+    return true;
+}
+
+void TServerInfo::Report(auto&& call) {
+    if (TServerListener* listener = listener_.load())
+        call(*listener);
+}
+
+}  // namespace quenvar
