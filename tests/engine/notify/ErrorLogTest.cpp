@@ -3,7 +3,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -17,6 +16,20 @@ using namespace quenvar;
 using namespace quenvar::test;
 
 namespace {
+
+// True when text has a digit wherever mask has '9' and the same character elsewhere.
+bool MatchesMask(const std::string& text, const std::string& mask) {
+    if (text.size() != mask.size())
+        return false;
+    for (size_t i = 0; i < mask.size(); ++i) {
+        bool digit = text[i] >= '0' && text[i] <= '9';
+        if (mask[i] == '9' ? !digit : text[i] != mask[i])
+            return false;
+    }
+    return true;
+}
+
+constexpr const char* kDateMask = "9999-99-99 99:99:99";
 
 std::vector<std::string> Entries(const std::string& path) {
     std::string text = ReadWholeFile(path);
@@ -35,10 +48,8 @@ TEST(ErrorLog, AppendsDatedTabSeparatedEntriesAndCreatesFolders) {
     WriteErrorLog(path, "[db2] 0x00000001", "Connection reset");
     auto entries = Entries(path);
     ASSERT_EQ(entries.size(), 2u);
-    std::regex form(
-        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t\\[db1\\] 0x00000001\t"
-        "Login timeout expired");
-    EXPECT_TRUE(std::regex_match(entries[0], form)) << entries[0];
+    EXPECT_TRUE(MatchesMask(entries[0].substr(0, 19), kDateMask)) << entries[0];
+    EXPECT_EQ(entries[0].substr(19), "\t[db1] 0x00000001\tLogin timeout expired");
     EXPECT_NE(entries[1].find("\t[db2] 0x00000001\tConnection reset"), std::string::npos);
 }
 
@@ -87,15 +98,18 @@ TEST(ErrorLog, ConcurrentWritersNeverInterleave) {
     for (auto& thread : threads)
         thread.join();
 
-    std::regex form(
-        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\t\\[server(\\d)\\] 0x00000001\t"
-        "(\\d+):([a-z])\\3{2999}");
     std::set<std::string> seen;
     for (const std::string& entry : Entries(path)) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(entry, match, form)) << entry.substr(0, 80);
-        EXPECT_EQ(match[3].str()[0] - 'a', std::stoi(match[1].str()));
-        EXPECT_TRUE(seen.insert(match[1].str() + "/" + match[2].str()).second);
+        // "<date>\t[serverT] 0x00000001\tI:" and then 3000 times the letter of thread T.
+        ASSERT_GT(entry.size(), 3019u);
+        ASSERT_TRUE(MatchesMask(entry.substr(0, 19), kDateMask)) << entry.substr(0, 80);
+        std::string head = entry.substr(19, entry.size() - 3000 - 19);
+        std::string body = entry.substr(entry.size() - 3000);
+        ASSERT_EQ(head.substr(0, 8), "\t[server") << head;
+        int thread = head[8] - '0';
+        ASSERT_EQ(head.substr(9, 13), "] 0x00000001\t") << head;
+        EXPECT_EQ(body, std::string(3000, static_cast<char>('a' + thread))) << head;
+        EXPECT_TRUE(seen.insert(head).second) << head;
     }
     // Our own writers wait for each other briefly; on a quiet machine every entry arrives.
     EXPECT_GT(seen.size(), 0u);

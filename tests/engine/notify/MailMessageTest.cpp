@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -60,10 +59,15 @@ TEST(MailMessage, ComposeWritesHeadersThenCrLfBodyLines) {
     std::string headers = text.substr(0, text.find("\r\n\r\n") + 2);
     std::string body = text.substr(text.find("\r\n\r\n") + 4);
     EXPECT_EQ(body, "line 1\r\nline 2\r\n\r\n.dot line\r\n");
-    std::regex date(
-        "Date: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d (Jan|Feb|Mar) 2024 "
-        "\\d\\d:\\d\\d:\\d\\d [+-]\\d{4}\r\n");
-    EXPECT_TRUE(std::regex_search(headers, date)) << headers;
+    // "Date: Fri, 01 Mar 2024 11:00:00 +0100": English names whatever the locale.
+    size_t date = headers.find("Date: ");
+    ASSERT_NE(date, std::string::npos) << headers;
+    std::string value = headers.substr(date + 6, headers.find("\r\n", date) - date - 6);
+    ASSERT_EQ(value.size(), 31u) << value;
+    EXPECT_NE(std::string("Thu,Fri,Sat,").find(value.substr(0, 4)), std::string::npos) << value;
+    EXPECT_NE(std::string(" Feb  Mar ").find(value.substr(7, 5)), std::string::npos) << value;
+    EXPECT_EQ(value.substr(12, 4), "2024") << value;
+    EXPECT_TRUE(value[26] == '+' || value[26] == '-') << value;
     for (const char* line :
          {"From: monitor@example.com\r\n", "To: a@x.com, b@y.org\r\n",
           "Subject: Quenvar notification\r\n", "Message-ID: <id-1@example.com>\r\n",
