@@ -1,5 +1,7 @@
 #include "engine/monitor/EngineClock.h"
 
+#include <cmath>
+
 #include "engine/monitor/WakeSignal.h"
 
 namespace quenvar {
@@ -9,12 +11,19 @@ namespace {
 class SystemClock : public EngineClock {
 public:
     TDateTime Now() const override { return NowLocal(); }
-    bool SleepFor(std::chrono::milliseconds duration, TWakeSignal& wake) override {
+    bool SleepUntil(TDateTime due, TWakeSignal& wake) override {
+        const double seconds = SecondsDiff(due, Now());
+        const auto duration = std::chrono::milliseconds(
+            seconds > 0 ? static_cast<long long>(std::ceil(seconds * 1000.0)) : 0);
         return wake.WaitFor(duration);
     }
 };
 
 }  // namespace
+
+bool EngineClock::SleepFor(std::chrono::milliseconds duration, TWakeSignal& wake) {
+    return SleepUntil(IncSeconds(Now(), static_cast<double>(duration.count()) / 1000.0), wake);
+}
 
 EngineClock& EngineClock::System() {
     static SystemClock clock;

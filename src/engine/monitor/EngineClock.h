@@ -19,8 +19,11 @@ public:
     // The local date-time now.
     virtual TDateTime Now() const = 0;
 
+    // Sleeps until this clock reads due or later, or until wake is woken; true when woken.
+    virtual bool SleepUntil(TDateTime due, TWakeSignal& wake) = 0;
+
     // Sleeps until duration has passed on this clock, or until wake is woken; true when woken.
-    virtual bool SleepFor(std::chrono::milliseconds duration, TWakeSignal& wake) = 0;
+    bool SleepFor(std::chrono::milliseconds duration, TWakeSignal& wake);
 
     // The computer's clock.
     static EngineClock& System();

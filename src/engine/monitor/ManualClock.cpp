@@ -10,14 +10,14 @@ TDateTime TManualClock::Now() const {
     return now_.load();
 }
 
-bool TManualClock::SleepFor(std::chrono::milliseconds duration, TWakeSignal& wake) {
-    const TDateTime deadline = IncSeconds(now_.load(), duration.count() / 1000.0);
+bool TManualClock::SleepUntil(TDateTime due, TWakeSignal& wake) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sleepers_.insert(&wake);
+        ++sleepsBegun_;
     }
     sleepersChanged_.notify_all();
-    const bool woken = wake.WaitUntil([&] { return SecondsDiff(now_.load(), deadline) >= 0; });
+    const bool woken = wake.WaitUntil([&] { return SecondsDiff(now_.load(), due) >= 0; });
     {
         std::lock_guard<std::mutex> lock(mutex_);
         sleepers_.erase(sleepers_.find(&wake));
@@ -41,10 +41,15 @@ int TManualClock::Sleepers() const {
     return static_cast<int>(sleepers_.size());
 }
 
-bool TManualClock::WaitForSleepers(int count, std::chrono::milliseconds timeout) const {
+int64_t TManualClock::SleepsBegun() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sleepsBegun_;
+}
+
+bool TManualClock::WaitForSleeps(int64_t count, std::chrono::milliseconds timeout) const {
     std::unique_lock<std::mutex> lock(mutex_);
     return sleepersChanged_.wait_for(lock, timeout,
-                                     [&] { return static_cast<int>(sleepers_.size()) >= count; });
+                                     [&] { return sleepsBegun_ >= count && !sleepers_.empty(); });
 }
 
 void TManualClock::NotifySleepers() {

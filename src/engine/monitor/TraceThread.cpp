@@ -1,5 +1,6 @@
 #include "engine/monitor/TraceThread.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/monitor/EngineClock.h"
@@ -54,20 +55,23 @@ void TTraceThread::End() {
 }
 
 void TTraceThread::Run() {
-    TDateTime last = IncSeconds(clock_.Now(), -Options.Snapshot().RefreshInterval);
+    TDateTime last = IncSeconds(clock_.Now(), -RefreshSeconds());
     while (WaitUntilRunnable()) {
-        const int interval = Options.Snapshot().RefreshInterval;
+        const int interval = RefreshSeconds();
         const TDateTime now = clock_.Now();
         const double elapsed = std::fabs(SecondsDiff(now, last));
         if (interval > elapsed) {
-            const auto remaining = std::chrono::milliseconds(
-                static_cast<long long>(std::ceil((interval - elapsed) * 1000.0)));
-            clock_.SleepFor(remaining, wake_);
+            clock_.SleepUntil(IncSeconds(now, interval - elapsed), wake_);
             continue;
         }
         PollUnderGate();
         last = now;
     }
+}
+
+// RefreshInterval, at least one second: a zero or negative value must not poll back to back.
+int TTraceThread::RefreshSeconds() {
+    return std::max(1, Options.Snapshot().RefreshInterval);
 }
 
 bool TTraceThread::WaitUntilRunnable() {

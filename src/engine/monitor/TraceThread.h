@@ -42,6 +42,7 @@ public:
 
 private:
     void Run();
+    static int RefreshSeconds();
     // Waits until there is something to do; false when the thread is to end.
     bool WaitUntilRunnable();
     bool MayPoll() const;
