@@ -1,11 +1,44 @@
 #include "model/SimDatabase.h"
 
+#include <condition_variable>
+#include <fstream>
 #include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
 
+#include "model/ControlCommands.h"
+#include "model/DemoScenario.h"
+#include "model/ScenarioLoader.h"
 #include "model/SimModel.h"
 #include "model/StatementExecutor.h"
 
 namespace qsim {
+namespace {
+
+constexpr std::chrono::seconds kDemoStep{1};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// A reply is one line.
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        }
+    }
+    return text;
+}
+
+}  // namespace
 
 struct SimDatabase::Impl {
     std::mutex mutex;
@@ -14,11 +47,27 @@ struct SimDatabase::Impl {
     std::mutex handlerMutex;
     std::function<void(int16_t)> sessionEndHandler;
 
-    Impl() {
-        model.bootTime = model.clock.Now();
-        model.databases.ResetToDefaults(model.bootTime);
-        model.logins.ResetToDefaults();
-        model.processes.AddSystemProcesses(model.bootTime);
+    // The demo's clock: one step per second while a demo runs.
+    std::condition_variable demoWake;
+    bool stopping = false;
+    std::thread demoThread;
+
+    ~Impl() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        demoWake.notify_all();
+        if (demoThread.joinable()) {
+            demoThread.join();
+        }
+    }
+
+    // The model's lock, with the scenario's timeline played up to now.
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock lock(mutex);
+        model.CatchUp();
+        return lock;
     }
 
     void EndSessions(const std::vector<int16_t>& spids) {
@@ -36,6 +85,31 @@ struct SimDatabase::Impl {
             }
         }
     }
+
+    void StartDemo() {
+        std::lock_guard lock(mutex);
+        model.demo = std::make_unique<DemoScenario>();
+        model.demo->Start(model);
+        if (!demoThread.joinable()) {
+            demoThread = std::thread([this] { RunDemo(); });
+        }
+    }
+
+    void RunDemo() {
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            demoWake.wait_for(lock, kDemoStep, [this] { return stopping; });
+            if (!stopping && model.demo) {
+                model.demo->Step(model);
+            }
+        }
+    }
+
+    void LoadScenario(const std::string& json) {
+        std::lock_guard lock(mutex);
+        ScenarioLoader::Load(model, json);
+        model.demo.reset();
+    }
 };
 
 SimDatabase::SimDatabase() : impl_(std::make_unique<Impl>()) {}
@@ -43,7 +117,7 @@ SimDatabase::SimDatabase() : impl_(std::make_unique<Impl>()) {}
 SimDatabase::~SimDatabase() = default;
 
 std::variant<int16_t, SqlMessage> SimDatabase::Login(const LoginRequest& request) {
-    std::lock_guard lock(impl_->mutex);
+    auto lock = impl_->Lock();
     SimModel& model = impl_->model;
     const SqlMessage failed{18456, 1, 14, "Login failed for user '" + request.userName + "'.",
                             "",    1};
@@ -92,7 +166,7 @@ std::variant<int16_t, SqlMessage> SimDatabase::Login(const LoginRequest& request
 }
 
 void SimDatabase::Logout(int16_t spid) {
-    std::lock_guard lock(impl_->mutex);
+    auto lock = impl_->Lock();
     const Process* process = impl_->model.processes.Find(spid);
     if (process != nullptr && process->session) {
         impl_->model.processes.Remove(spid);
@@ -103,7 +177,7 @@ BatchReply SimDatabase::ExecuteBatch(int16_t spid, const std::string& sql) {
     std::vector<int16_t> ended;
     BatchReply reply;
     {
-        std::lock_guard lock(impl_->mutex);
+        auto lock = impl_->Lock();
         reply = StatementExecutor(impl_->model, spid, ended).ExecuteBatch(sql);
     }
     impl_->EndSessions(ended);
@@ -115,7 +189,7 @@ BatchReply SimDatabase::ExecuteRpc(int16_t spid, const std::string& procedure,
     std::vector<int16_t> ended;
     BatchReply reply;
     {
-        std::lock_guard lock(impl_->mutex);
+        auto lock = impl_->Lock();
         reply = StatementExecutor(impl_->model, spid, ended).ExecuteRpc(procedure, parameters);
     }
     impl_->EndSessions(ended);
@@ -133,13 +207,31 @@ void SimDatabase::SetSessionEndHandler(std::function<void(int16_t spid)> handler
 }
 
 std::string SimDatabase::Command(const std::string& line) {
-    return "error unknown command: " + line;
+    ControlOutcome outcome;
+    {
+        auto lock = impl_->Lock();
+        outcome = ControlCommands::Execute(impl_->model, line);
+    }
+    try {
+        if (outcome.scenarioPath) {
+            LoadScenario(ReadFile(*outcome.scenarioPath));
+        }
+        if (outcome.startDemo) {
+            StartDemo();
+        }
+    } catch (const std::exception& error) {
+        return OneLine(std::string("error ") + error.what());
+    }
+    impl_->EndSessions(outcome.endSessions);
+    return OneLine(outcome.reply);
 }
 
-void SimDatabase::LoadScenario(const std::string& /*json*/) {
-    throw std::runtime_error("scenarios are not supported yet");
+void SimDatabase::LoadScenario(const std::string& json) {
+    impl_->LoadScenario(json);
 }
 
-void SimDatabase::StartDemo() {}
+void SimDatabase::StartDemo() {
+    impl_->StartDemo();
+}
 
 }  // namespace qsim

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "model/DatabaseCatalog.h"
@@ -10,11 +11,19 @@
 #include "model/ServerClock.h"
 #include "model/ServerIdentity.h"
 #include "model/ServerStats.h"
+#include "model/Timeline.h"
 
 namespace qsim {
 
+class DemoScenario;
+
 // Everything the simulated server knows, guarded by the owner's single lock.
 struct SimModel {
+    SimModel();
+    ~SimModel();
+    SimModel(const SimModel&) = delete;
+    SimModel& operator=(const SimModel&) = delete;
+
     ServerClock clock;
     ServerIdentity identity;
     ProcessTable processes;
@@ -22,15 +31,17 @@ struct SimModel {
     LoginStore logins;
     FaultState faults;
     ServerStats stats;
+    Timeline timeline;
+    // The running demo, if one was started.
+    std::unique_ptr<DemoScenario> demo;
     // spids a loaded scenario will use later: client sessions do not get them.
     std::set<int16_t> reservedSpids;
     SimTime bootTime = 0;
     int32_t nextKpid = 7016;
 
-    int16_t NextKpid() {
-        nextKpid = nextKpid >= 32000 ? 7016 : nextKpid + 52;
-        return static_cast<int16_t>(nextKpid);
-    }
+    int16_t NextKpid();
+    // Plays the scenario's timeline up to the server's now.
+    void CatchUp();
 };
 
 }  // namespace qsim

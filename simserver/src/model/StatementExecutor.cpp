@@ -144,9 +144,18 @@ StatementResult StatementExecutor::RunStatement(const std::string& sql, int dept
         }
         return nested.statements.empty() ? NoResult() : std::move(nested.statements.back());
     }
-    const RecognizedStatement statement = StatementRecognizer::Recognize(normalized);
+    RecognizedStatement statement = StatementRecognizer::Recognize(normalized);
     if (statement.kind == StatementKind::Unsupported) {
         return Unsupported(sql);
+    }
+    if (statement.kind == StatementKind::Use) {
+        // The name as written, for the messages.
+        const std::string written = TrimSpace(TrimSpace(sql).substr(3));
+        if (EqualsIgnoreCase(written, statement.name) ||
+            EqualsIgnoreCase(written, "[" + statement.name + "]")) {
+            statement.name =
+                written.front() == '[' ? written.substr(1, written.size() - 2) : written;
+        }
     }
     return RunRecognized(statement);
 }
