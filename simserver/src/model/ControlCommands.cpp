@@ -113,11 +113,13 @@ std::string ProcessCommand(SimModel& model, Words& words, ControlOutcome& outcom
     const std::string verb = words.Next();
     if (verb == "add") {
         return Ok(
-            std::to_string(ModelOperations::AddProcess(model, ProcessJson::Parse(words.Rest()))));
+            std::to_string(ModelOperations::AddProcess(
+            model, ProcessJson::Parse(words.Rest()), model.clock.Now())));
     }
     if (verb == "set") {
         const int16_t spid = Spid(words.Next());
-        ModelOperations::SetProcess(model, spid, ProcessJson::Parse(words.Rest()));
+        ModelOperations::SetProcess(model, spid, ProcessJson::Parse(words.Rest()),
+                                    model.clock.Now());
         return Ok();
     }
     if (verb == "remove") {
@@ -269,7 +271,8 @@ std::string Dispatch(SimModel& model, const std::string& line, ControlOutcome& o
         const int16_t spid = Spid(words.Next());
         const std::string text = words.Rest();
         ModelOperations::NewBatch(model, spid,
-                                  text.empty() ? std::nullopt : std::optional<std::string>(text));
+                                  text.empty() ? std::nullopt : std::optional<std::string>(text),
+                                  model.clock.Now());
         return Ok();
     }
     if (command == "clock") {

@@ -14,9 +14,8 @@ Process& ModelOperations::Existing(SimModel& model, int16_t spid) {
     return *process;
 }
 
-int16_t ModelOperations::AddProcess(SimModel& model, const nlohmann::json& object,
+int16_t ModelOperations::AddProcess(SimModel& model, const nlohmann::json& object, SimTime now,
                                     bool replaceExisting) {
-    const SimTime now = model.clock.Now();
     Process process;
     process.kpid = model.NextKpid();
     process.login_time = now;
@@ -38,10 +37,11 @@ int16_t ModelOperations::AddProcess(SimModel& model, const nlohmann::json& objec
     return process.spid;
 }
 
-void ModelOperations::SetProcess(SimModel& model, int16_t spid, const nlohmann::json& object) {
+void ModelOperations::SetProcess(SimModel& model, int16_t spid, const nlohmann::json& object,
+                                 SimTime now) {
     Process& process = Existing(model, spid);
     Process changed = process;
-    ProcessJson::Apply(object, changed, model.databases, model.clock.Now(), false);
+    ProcessJson::Apply(object, changed, model.databases, now, false);
     process = changed;
 }
 
@@ -73,9 +73,9 @@ void ModelOperations::Unblock(SimModel& model, int16_t spid) {
 }
 
 void ModelOperations::NewBatch(SimModel& model, int16_t spid,
-                               const std::optional<std::string>& text) {
+                               const std::optional<std::string>& text, SimTime now) {
     Process& process = Existing(model, spid);
-    process.last_batch = model.clock.Now();
+    process.last_batch = now;
     if (text) {
         process.inputbuffer = *text;
         process.inputEventType = "Language Event";

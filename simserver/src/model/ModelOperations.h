@@ -17,9 +17,11 @@ public:
     // Adds a process described by JSON (ProcessJson keys); returns its spid. Without a spid it
     // takes the next free one from 51. replaceExisting lets it take the place of a process with
     // the same spid that is neither a system process nor a client session.
-    static int16_t AddProcess(SimModel& model, const nlohmann::json& object,
+    // Times given as "_ago" count back from now, as do the defaults of the new process.
+    static int16_t AddProcess(SimModel& model, const nlohmann::json& object, SimTime now,
                               bool replaceExisting = false);
-    static void SetProcess(SimModel& model, int16_t spid, const nlohmann::json& object);
+    static void SetProcess(SimModel& model, int16_t spid, const nlohmann::json& object,
+                           SimTime now);
     // The process ends; its victims are unblocked. Returns whether it was a client session.
     static bool RemoveProcess(SimModel& model, int16_t spid);
     // Every process that is neither a system process nor a client session ends.
@@ -27,7 +29,8 @@ public:
     static void Block(SimModel& model, int16_t spid, int16_t blocker);
     static void Unblock(SimModel& model, int16_t spid);
     // A new batch starts: last_batch becomes now, the input buffer the text when there is one.
-    static void NewBatch(SimModel& model, int16_t spid, const std::optional<std::string>& text);
+    static void NewBatch(SimModel& model, int16_t spid, const std::optional<std::string>& text,
+                         SimTime now);
 
 private:
     static Process& Existing(SimModel& model, int16_t spid);

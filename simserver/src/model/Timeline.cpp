@@ -43,19 +43,19 @@ void Timeline::Advance(SimModel& model, SimTime now) {
         if (cycleStart_ + step.atMs > now) {
             return;
         }
-        Apply(model, step);
+        Apply(model, step, cycleStart_ + step.atMs);
         ++next_;
     }
 }
 
-void Timeline::Apply(SimModel& model, const TimelineStep& step) {
+void Timeline::Apply(SimModel& model, const TimelineStep& step, SimTime due) {
     try {
         switch (step.action) {
             case TimelineStep::Action::Appear:
-                ModelOperations::AddProcess(model, step.process, true);
+                ModelOperations::AddProcess(model, step.process, due, true);
                 break;
             case TimelineStep::Action::Set:
-                ModelOperations::SetProcess(model, step.spid, step.process);
+                ModelOperations::SetProcess(model, step.spid, step.process, due);
                 break;
             case TimelineStep::Action::Block:
                 ModelOperations::Block(model, step.spid, step.blocker);
@@ -64,7 +64,7 @@ void Timeline::Apply(SimModel& model, const TimelineStep& step) {
                 ModelOperations::Unblock(model, step.spid);
                 break;
             case TimelineStep::Action::Batch:
-                ModelOperations::NewBatch(model, step.spid, step.text);
+                ModelOperations::NewBatch(model, step.spid, step.text, due);
                 break;
             case TimelineStep::Action::End: {
                 const Process* process = model.processes.Find(step.spid);

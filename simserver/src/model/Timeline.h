@@ -38,7 +38,8 @@ public:
     void Advance(SimModel& model, SimTime now);
 
 private:
-    static void Apply(SimModel& model, const TimelineStep& step);
+    // Applies the step as of its due time: new batches and appearing processes get that time.
+    static void Apply(SimModel& model, const TimelineStep& step, SimTime due);
 
     std::vector<TimelineStep> steps_;
     int64_t periodMs_ = 0;
