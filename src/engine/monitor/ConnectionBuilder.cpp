@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "engine/monitor/OdbcError.h"
 #include "engine/monitor/SqlConnection.h"
 
 namespace quenvar {
@@ -39,20 +40,30 @@ bool NeedsBraces(const std::string& value) {
                               value.front() == '\t' || value.back() == '\t');
 }
 
-// {value} with every "}" doubled: the only form in which a connection string value may hold ";"
-// or braces without ending the element or injecting another key.
-std::string Braced(const std::string& value) {
-    std::string out = "{";
-    for (char c : value) {
-        out += c;
-        if (c == '}')
-            out += '}';
+// {value}. The ODBC rule, which Microsoft's driver follows, doubles every "}" inside. FreeTDS
+// reads a braced value up to the first "};" and takes "}}" literally, so there "}" stays single
+// and a value holding "};" cannot be written at all: refusing it is the only way to keep it from
+// ending the value early and adding keys of its own.
+std::string Braced(const std::string& value, bool microsoft, const char* what) {
+    if (microsoft) {
+        std::string out = "{";
+        for (char c : value) {
+            out += c;
+            if (c == '}')
+                out += '}';
+        }
+        return out + "}";
     }
-    return out + "}";
+    if (value.find("};") != std::string::npos)
+        throw OdbcError(std::string("The ") + what +
+                        " contains \"};\", which the FreeTDS ODBC driver cannot take. Change it "
+                        "or choose another ODBC driver.");
+    return "{" + value + "}";
 }
 
-std::string Value(const std::string& value) {
-    return NeedsBraces(value) ? Braced(value) : value;
+// A value that may hold ";", braces or blanks at either end is braced; others stay as they are.
+std::string Value(const std::string& value, bool microsoft, const char* what) {
+    return NeedsBraces(value) ? Braced(value, microsoft, what) : value;
 }
 
 // "(local)" and "." name the default instance on this machine; so do they before ",port" or
@@ -97,15 +108,15 @@ std::string BuildConnectString(const TConnectionProperties& properties) {
 std::string BuildConnectString(const TConnectionProperties& properties,
                                const std::string& driverName) {
     const bool microsoft = IsMicrosoftDriver(driverName);
-    std::string text = "Driver=" + Braced(driverName);
+    std::string text = "Driver=" + Braced(driverName, microsoft, "ODBC driver name");
     if (properties.AuthenticationMode != 0) {
-        text += ";UID=" + Value(properties.LoginName);
+        text += ";UID=" + Value(properties.LoginName, microsoft, "login name");
         if (!properties.Password.empty())
-            text += ";PWD=" + Value(properties.Password);
+            text += ";PWD=" + Value(properties.Password, microsoft, "password");
     } else {
         text += ";Trusted_Connection=Yes";
     }
-    text += ";Server=" + Value(ServerAddress(properties.ServerName));
+    text += ";Server=" + Value(ServerAddress(properties.ServerName), microsoft, "server name");
     // TCP/IP is the only network library here; NetworkProtocol 1 is what the driver does anyway.
     if (microsoft) {
         text += properties.Encryption ? ";Encrypt=Mandatory" : ";Encrypt=Optional";
@@ -114,6 +125,7 @@ std::string BuildConnectString(const TConnectionProperties& properties,
             text += ";Encryption=require";
         text += ";TDS_Version=7.4;ClientCharset=UTF-8";
     }
+    // Last, and never braced: FreeTDS misreads a braced value that ends the string.
     text += ";APP=Quenvar";
     return text;
 }
@@ -121,10 +133,17 @@ std::string BuildConnectString(const TConnectionProperties& properties,
 void ApplyConnectionProperties(const TConnectionProperties& properties,
                                TSqlConnection& connection) {
     connection.Disconnect();
-    connection.SetConnectString(BuildConnectString(properties));
     connection.SetLoginTimeout(properties.ConectionTimeOut > 0 ? properties.ConectionTimeOut
                                                                : kDefaultLoginTimeout);
-    connection.SetConnectRefusal(UnsupportedProtocolMessage(properties.NetworkProtocol));
+    std::string refusal = UnsupportedProtocolMessage(properties.NetworkProtocol);
+    try {
+        connection.SetConnectString(BuildConnectString(properties));
+    } catch (const OdbcError& error) {
+        connection.SetConnectString({});
+        if (refusal.empty())
+            refusal = error.what();
+    }
+    connection.SetConnectRefusal(refusal);
 }
 
 }  // namespace quenvar

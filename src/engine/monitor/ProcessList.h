@@ -11,10 +11,10 @@ namespace quenvar {
 // One process row of a blocking snapshot: a live poll's row, a history row or a grid row.
 // Fields carry the names of the SQL columns; date-times are day numbers.
 struct TProcessItem {
-    int32_t dt = 0;          // duration of the blocked event, whole seconds
-    TDateTime ct = 0;        // poll time by the server's clock, milliseconds zero
+    int32_t dt = 0;    // duration of the blocked event, whole seconds
+    TDateTime ct = 0;  // poll time by the server's clock, milliseconds zero
     std::string dbname;
-    std::string blockname;   // "host (spid)" of the blocker; empty when not blocked
+    std::string blockname;  // "host (spid)" of the blocker; empty when not blocked
     int32_t spid = 0;
     int32_t kpid = 0;
     int32_t blocked = 0;

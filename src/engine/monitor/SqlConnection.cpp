@@ -64,7 +64,7 @@ bool TSqlConnection::Connected() const {
     if (!dbc_)
         return false;
     SQLUINTEGER dead = SQL_CD_FALSE;
-    if (SQL_SUCCEEDED(SQLGetConnectAttrW(dbc_->Get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
+    if (SQL_SUCCEEDED(SQLGetConnectAttr(dbc_->Get(), SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)))
         return dead != SQL_CD_TRUE;
     return true;
 }

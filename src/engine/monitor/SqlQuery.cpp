@@ -28,16 +28,21 @@ const TSqlField& NullField() {
     return field;
 }
 
-// Runs one statement round trip; when it fails because the link died, the connection is
-// closed (after the statement handle is gone) so the next statement opens a fresh one.
+// Runs one statement round trip. When it fails because the link died, the connection is closed
+// (after the statement handle is gone) so the next statement opens a fresh one, and the error
+// says what happened: the driver's own text for it can be as vague as "Unknown error".
 template <typename Body>
 auto Guarded(TSqlConnection& connection, Body body) {
     try {
         return body();
     } catch (const OdbcError& error) {
-        if (error.IsConnectionLost() || !connection.Connected())
-            connection.MarkLinkLost();
-        throw;
+        if (!error.IsConnectionLost() && connection.Connected())
+            throw;
+        connection.MarkLinkLost();
+        if (error.IsTimeout())
+            throw;
+        throw OdbcError("The connection to the server was lost: " + error.Message(),
+                        error.IsConnectionLost() ? error.SqlState() : "08S01", error.NativeError());
     }
 }
 
@@ -61,8 +66,10 @@ std::string TSqlQuery::SQLText() const {
 
 void TSqlQuery::Open() {
     Close();
-    Guarded(connection_, [this] {
-        OdbcStatement statement(static_cast<SQLHDBC>(connection_.NativeHandle()), commandTimeout_);
+    // Connecting comes first and outside the guard: a failed login is no lost link.
+    auto dbc = static_cast<SQLHDBC>(connection_.NativeHandle());
+    Guarded(connection_, [this, dbc] {
+        OdbcStatement statement(dbc, commandTimeout_);
         statement.ExecDirect(SQLText());
         if (!statement.SkipToResultWithColumns())
             throw OdbcError("The statement returned no result set.");
@@ -86,8 +93,9 @@ void TSqlQuery::Open() {
 
 long long TSqlQuery::Execute() {
     Close();
-    return Guarded(connection_, [this] {
-        OdbcStatement statement(static_cast<SQLHDBC>(connection_.NativeHandle()), commandTimeout_);
+    auto dbc = static_cast<SQLHDBC>(connection_.NativeHandle());
+    return Guarded(connection_, [this, dbc] {
+        OdbcStatement statement(dbc, commandTimeout_);
         statement.ExecDirect(SQLText());
         long long affected = statement.RowCount();
         statement.DrainResults();

@@ -71,8 +71,11 @@ TEST(ConnectionBuilder, FreeTdsConnectStrings) {
          "Driver={FreeTDS};UID=sa;PWD=x;Server=db1"},
         {"encryption", With(SqlLogin("db1", "sa", "x"), 0, true),
          "Driver={FreeTDS};UID=sa;PWD=x;Server=db1;Encryption=require"},
-        {"password with ; and } is braced, } doubled", SqlLogin("db1", "sa", "p;w}d"),
-         "Driver={FreeTDS};UID=sa;PWD={p;w}}d};Server=db1"},
+        // FreeTDS ends a braced value at the first "};" and does not undouble "}}".
+        {"password with ; and } is braced, } single", SqlLogin("db1", "sa", "p;w}d"),
+         "Driver={FreeTDS};UID=sa;PWD={p;w}d};Server=db1"},
+        {"closing brace at the end", SqlLogin("db1", "sa", "pw}"),
+         "Driver={FreeTDS};UID=sa;PWD={pw}};Server=db1"},
         {"injection attempt stays inside the value", SqlLogin("db1", "sa", "x;Server=evil"),
          "Driver={FreeTDS};UID=sa;PWD={x;Server=evil};Server=db1"},
         {"leading and trailing blanks are kept", SqlLogin("db1", " me ", " pw"),
@@ -83,6 +86,30 @@ TEST(ConnectionBuilder, FreeTdsConnectStrings) {
     for (const BuildCase& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(BuildConnectString(c.properties, "FreeTDS"), std::string(c.expected) + tail);
+    }
+}
+
+TEST(ConnectionBuilder, ValuesFreeTdsCannotTakeAreRefusedNotInjected) {
+    const TConnectionProperties cases[] = {
+        SqlLogin("db1", "sa", "x};Server=evil;"),
+        SqlLogin("db1", "me};UID=sa", "pw"),
+        SqlLogin("db1};Server=evil", "sa", "pw"),
+    };
+    for (const TConnectionProperties& p : cases) {
+        SCOPED_TRACE(p.LoginName + " " + p.Password + " " + p.ServerName);
+        EXPECT_THROW(BuildConnectString(p, "FreeTDS"), OdbcError);
+        // Microsoft's driver takes them, braced with "}" doubled.
+        EXPECT_NO_THROW(BuildConnectString(p, "ODBC Driver 18 for SQL Server"));
+        // Applying such settings leaves a connection that refuses to connect and says why.
+        TSqlConnection connection;
+        ApplyConnectionProperties(p, connection);
+        EXPECT_EQ(connection.ConnectString(), "");
+        try {
+            connection.Connect();
+            ADD_FAILURE() << "connect should be refused";
+        } catch (const OdbcError& e) {
+            EXPECT_NE(std::string(e.what()).find("\"};\""), std::string::npos) << e.what();
+        }
     }
 }
 
