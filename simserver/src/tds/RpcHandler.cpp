@@ -36,7 +36,10 @@ std::string CanonicalName(std::string_view name) {
     return result;
 }
 
-void NamePositionalParameters(const std::string& procedure, std::vector<RpcParameter>& params) {
+// The leading parameters of these procedures are positional: SQL Server ignores the names
+// clients give them (tedious sends "@statement" for sp_executesql's @stmt). They get their
+// documented names so that the model can find them by name.
+void NameLeadingParameters(const std::string& procedure, std::vector<RpcParameter>& params) {
     static const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> names = {
         {"sp_executesql", {"@stmt", "@params"}},
         {"sp_prepexec", {"@handle", "@params", "@stmt"}},
@@ -45,11 +48,8 @@ void NamePositionalParameters(const std::string& procedure, std::vector<RpcParam
         {"sp_unprepare", {"@handle"}},
     };
     for (const auto& [proc, list] : names) {
-        if (proc != procedure) {
-            continue;
-        }
-        for (size_t i = 0; i < list.size() && i < params.size(); ++i) {
-            if (params[i].name.empty()) {
+        if (proc == procedure) {
+            for (size_t i = 0; i < list.size() && i < params.size(); ++i) {
                 params[i].name = list[i];
             }
         }
@@ -134,7 +134,9 @@ BatchReply RpcHandler::ExecuteStatement(int16_t spid,
 void RpcHandler::Execute(int16_t spid, RpcCall call, TokenWriter& tokens) {
     const std::string procedure = CanonicalName(call.procedure);
     std::vector<RpcParameter>& params = call.parameters;
-    NamePositionalParameters(procedure, params);
+    // The handle goes back under the name the client gave it (FreeTDS gives none).
+    const std::string handleName = params.empty() ? std::string() : params.front().name;
+    NameLeadingParameters(procedure, params);
 
     if (procedure == "sp_executesql") {
         if (FindParameter(params, "@stmt") == nullptr) {
@@ -160,7 +162,7 @@ void RpcHandler::Execute(int16_t spid, RpcCall call, TokenWriter& tokens) {
                                    ErrorReply(8180, 1, "Statement(s) could not be prepared."), {});
             return;
         }
-        const std::vector<OutputValue> outputs = {{0, params[0].name, int64_t{*handle}}};
+        const std::vector<OutputValue> outputs = {{0, handleName, int64_t{*handle}}};
         if (procedure == "sp_prepare") {
             ReplyEncoder::WriteRpc(tokens, BatchReply{}, outputs);
             return;

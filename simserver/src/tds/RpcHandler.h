@@ -16,8 +16,9 @@ namespace qsim {
 // sp_executesql goes to the model as it is. The prepared-statement procedures keep their
 // handles here: sp_prepexec and sp_prepare hand out a handle (returned as the output value of
 // their first parameter), sp_execute and sp_prepexec run the statement as sp_executesql would,
-// sp_unprepare forgets it. Other procedures go to the model by name. Positional parameters of the
-// well-known procedures get their documented names (@stmt, @params, @handle).
+// sp_unprepare forgets it. Other procedures go to the model by name. The leading parameters of the
+// well-known procedures get their documented names (@stmt, @params, @handle), whatever the
+// client called them.
 class RpcHandler {
 public:
     RpcHandler(SimDatabase& database, PreparedStatements& prepared)

@@ -132,7 +132,8 @@ TEST_F(SimServerProtocolTest, PreparedStatementsKeepTheirHandlesPerSession) {
     EXPECT_EQ(gone.errors[0].number, 8179);
     EXPECT_EQ(gone.dones.back().status & kDoneError, kDoneError);
 
-    client.SendRpc(10, {P{"", kGetDate, {}}});
+    // The statement is sp_executesql's first parameter whatever its name (tedious: @statement).
+    client.SendRpc(10, {P{"@statement", kGetDate, {}}});
     EXPECT_EQ(client.ReadReply().rows.size(), 1u);
 }
 
