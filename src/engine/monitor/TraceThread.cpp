@@ -8,6 +8,12 @@
 
 namespace quenvar {
 
+namespace {
+
+constexpr double kLongestSleepSeconds = 1.0;
+
+}  // namespace
+
 TTraceThread::TTraceThread(EngineClock& clock, std::mutex& gate, std::function<void()> poll)
     : clock_(clock), gate_(gate), poll_(std::move(poll)), thread_([this] { Run(); }) {}
 
@@ -61,7 +67,9 @@ void TTraceThread::Run() {
         const TDateTime now = clock_.Now();
         const double elapsed = std::fabs(SecondsDiff(now, last));
         if (interval > elapsed) {
-            clock_.SleepUntil(IncSeconds(now, interval - elapsed), wake_);
+            // In slices, so that a shorter interval set meanwhile takes effect within a second.
+            clock_.SleepUntil(IncSeconds(now, std::min(interval - elapsed, kLongestSleepSeconds)),
+                              wake_);
             continue;
         }
         PollUnderGate();

@@ -15,9 +15,9 @@ class EngineClock;
 
 // A server's ticker: one thread for the server's whole life that calls poll at least
 // RefreshInterval seconds apart (from the start of one poll to the start of the next; the option
-// is read afresh every turn) while it is running. The first poll after the thread starts is due
-// at once. A ticker that is not running, or that has answered a pause request, waits on a
-// condition variable until told otherwise.
+// is read afresh every turn, at least once a second) while it is running. The first poll after the
+// thread starts is due at once. A ticker that is not running, or that has answered a pause request,
+// waits on a condition variable until told otherwise.
 //
 // poll runs on the ticker thread with gate locked, and only when, with gate locked, the ticker
 // is still running, not paused and not ending: whoever holds gate knows no poll runs.
