@@ -60,7 +60,7 @@ std::string FormatSnapshotTable(const TProcessList& snapshot, TDateTime localTim
         line.erase(line.find_last_not_of(' ') + 1);
         text += line + "\n";
     }
-    return text;
+    return text + "\n";  // a blank line between two snapshots
 }
 
 }  // namespace quenvar

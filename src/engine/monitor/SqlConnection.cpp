@@ -46,10 +46,19 @@ void TSqlConnection::Connect() {
         "The ODBC driver refuses the login time-out.");
     OdbcWideString wide = ToOdbcWide(connectString_);
     SQLSMALLINT outLength = 0;
-    dbc->Check(
-        SQLDriverConnectW(dbc->Get(), nullptr, wide.data(), static_cast<SQLSMALLINT>(wide.size()),
-                          nullptr, 0, &outLength, SQL_DRIVER_NOPROMPT),
-        "Cannot connect to the server.");
+    try {
+        dbc->Check(SQLDriverConnectW(dbc->Get(), nullptr, wide.data(),
+                                     static_cast<SQLSMALLINT>(wide.size()), nullptr, 0, &outLength,
+                                     SQL_DRIVER_NOPROMPT),
+                   "Cannot connect to the server.");
+    } catch (const OdbcError& error) {
+        if (!error.IsTimeout())
+            throw;
+        throw OdbcError("The server did not answer the login within " +
+                            std::to_string(loginTimeout_) +
+                            (loginTimeout_ == 1 ? " second." : " seconds."),
+                        error.SqlState(), error.NativeError());
+    }
     dbc_ = std::move(dbc);
 }
 

@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -275,6 +279,38 @@ TEST_F(SqlServerClientTest, FieldsByNameAndPosition) {
     // A statement without a result set cannot be opened.
     query_.SetSQLText("KILL 60");
     EXPECT_THROW(query_.Open(), OdbcError);
+}
+
+// A server that accepts the connection and never answers must not hang the connect: the login
+// time-out ends it.
+TEST(SqlServerClientLoginTimeout, SilentServerFailsTheConnect) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(listen(listener, 4), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    TConnectionProperties properties;
+    properties.ServerName = "127.0.0.1," + std::to_string(ntohs(address.sin_port));
+    properties.AuthenticationMode = 1;
+    properties.LoginName = "sa";
+    properties.Password = "demo";
+    properties.ConectionTimeOut = 1;
+    TSqlConnection connection;
+    ApplyConnectionProperties(properties, connection);
+    try {
+        connection.Connect();
+        ADD_FAILURE() << "a silent server cannot log anyone in";
+    } catch (const OdbcError& e) {
+        EXPECT_TRUE(e.IsTimeout()) << e.SqlState() << " " << e.what();
+        EXPECT_STREQ(e.what(), "The server did not answer the login within 1 second.");
+    }
+    EXPECT_FALSE(connection.Connected());
+    close(listener);
 }
 
 }  // namespace

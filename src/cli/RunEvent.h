@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "engine/monitor/ServerState.h"
+#include "platform/DateTime.h"
+
+namespace quenvar {
+
+class TServerInfo;
+
+// The alert row a poll wrote: status 0 mail disabled, 1 mail sent, 2 mail failed (result says
+// why); -1 when the row could not be read back.
+struct AlertOutcome {
+    int status = -1;
+    std::string result;
+};
+
+// What one finished poll found.
+struct PollSummary {
+    int processes = 0;
+    int newEvents = 0;                  // blocked events not seen in the previous poll
+    bool failed = false;                // the poll failed and switched monitoring off
+    std::optional<AlertOutcome> alert;  // the poll raised an alert
+};
+
+// Something a server reported, as the headless monitor's main thread receives it.
+struct RunEvent {
+    enum class Kind { State, Monitoring, Poll, ConnectDone };
+
+    Kind kind = Kind::State;
+    TServerInfo* server = nullptr;
+    TDateTime time = 0;  // local time at which it happened
+    TServerState state = TServerState::Unverified;
+    std::string error;  // LastError with the state Failed or NotSysadmin
+    bool monitoring = false;
+    PollSummary poll;
+};
+
+// "HH:MM:SS  <name>  <what happened>", without a line break.
+std::string FormatRunEvent(const RunEvent& event, const std::string& displayName);
+
+// The name of a state as the program prints it ("Ready", "PasswordNeeded" ...).
+const char* StateName(TServerState state);
+
+}  // namespace quenvar
