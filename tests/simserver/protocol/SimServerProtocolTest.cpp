@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -162,21 +163,30 @@ TEST_F(SimServerProtocolTest, FaultDropAndKillCloseConnections) {
     EXPECT_TRUE(after.Login("sa", "demo").loginAck);
 }
 
-TEST_F(SimServerProtocolTest, FiftyConcurrentConnectionsEachRunAQuery) {
+// A monitoring session holds one connection per server; benchmarks run 200 of them at once.
+TEST_F(SimServerProtocolTest, TwoHundredConcurrentSessionsEachRunAQuery) {
     AddBlockingChain();
     const std::string query = Template("GetProcessBlocking");
+    constexpr int kSessions = 200;
+    std::latch allLoggedIn(kSessions);
     std::atomic<int> succeeded{0};
     std::vector<std::thread> threads;
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < kSessions; ++i) {
         threads.emplace_back([&] {
+            bool arrived = false;
             try {
                 TdsTestClient client(port_);
-                client.Login("sa", "demo");
+                const bool loggedIn = client.Login("sa", "demo").loginAck;
+                arrived = true;
+                allLoggedIn.arrive_and_wait();  // every session is open at this point
                 client.SendBatch(query);
-                if (client.ReadReply().rows.size() == 3) {
+                if (loggedIn && client.ReadReply().rows.size() == 3) {
                     ++succeeded;
                 }
             } catch (const std::exception& e) {
+                if (!arrived) {
+                    allLoggedIn.count_down();
+                }
                 ADD_FAILURE() << e.what();
             }
         });
@@ -184,7 +194,7 @@ TEST_F(SimServerProtocolTest, FiftyConcurrentConnectionsEachRunAQuery) {
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(succeeded.load(), 50);
+    EXPECT_EQ(succeeded.load(), kSessions);
 }
 
 std::vector<uint8_t> Packet(uint8_t type, size_t length, size_t body) {
