@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <regex>
 
 #include "model/SimTime.h"
 #include "model/Text.h"
@@ -75,11 +74,18 @@ const RpcParameter* Parameter(const std::vector<RpcParameter>& parameters, std::
 std::vector<std::pair<std::string, Value>> ValuesAfter(const std::vector<RpcParameter>& parameters,
                                                        std::size_t fixedCount,
                                                        const std::string& declaration) {
-    static const std::regex kDeclaredName(R"(@\w+)");
     std::vector<std::string> declared;
-    for (auto it = std::sregex_iterator(declaration.begin(), declaration.end(), kDeclaredName);
-         it != std::sregex_iterator(); ++it) {
-        declared.push_back(it->str());
+    for (std::size_t pos = declaration.find('@'); pos != std::string::npos;
+         pos = declaration.find('@', pos + 1)) {
+        std::size_t end = pos + 1;
+        while (end < declaration.size() &&
+               (std::isalnum(static_cast<unsigned char>(declaration[end])) != 0 ||
+                declaration[end] == '_')) {
+            ++end;
+        }
+        if (end > pos + 1) {
+            declared.push_back(declaration.substr(pos, end - pos));
+        }
     }
     std::vector<std::pair<std::string, Value>> values;
     for (std::size_t i = fixedCount; i < parameters.size(); ++i) {

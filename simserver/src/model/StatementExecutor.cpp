@@ -1,9 +1,8 @@
 #include "model/StatementExecutor.h"
 
-#include <regex>
-
 #include "model/BlockingQuery.h"
 #include "model/RpcStatement.h"
+#include "model/SqlCursor.h"
 #include "model/SqlText.h"
 #include "model/SystemQueries.h"
 #include "model/Text.h"
@@ -49,6 +48,17 @@ StatementResult OneValue(ColumnInfo column, Value value) {
 
 StatementResult NoResult() {
     return StatementResult{};
+}
+
+// The statement of "EXEC sp_executesql N'...'[, parameters]"; parameters are not supported.
+std::optional<std::string> ExecuteSqlText(const std::string& normalized) {
+    SqlCursor cursor(normalized);
+    if (!(cursor.Take("exec ") || cursor.Take("execute ")) || !cursor.Take("sp_executesql ")) {
+        return std::nullopt;
+    }
+    cursor.Take("n");
+    auto statement = cursor.TakeQuoted();
+    return statement && cursor.AtEnd() ? statement : std::nullopt;
 }
 
 }  // namespace
@@ -130,14 +140,12 @@ StatementResult StatementExecutor::RunStatement(const std::string& sql, int dept
         return Failure(*error);
     }
     const std::string normalized = NormalizeSql(sql);
-    static const std::regex kExecuteSql(R"(exec(?:ute)? sp_executesql n?'((?:[^']|'')*)'.*)");
-    std::smatch match;
-    if (depth < kMaxNesting && normalized.size() < 1000 &&
-        std::regex_match(normalized, match, kExecuteSql)) {
-        std::string inner = match[1].str();
-        inner = std::regex_replace(inner, std::regex("''"), "'");
+    if (const auto templateId = MatchTemplate(normalized)) {
+        return RunTemplate(*templateId);
+    }
+    if (const auto inner = ExecuteSqlText(normalized); inner && depth < kMaxNesting) {
         BatchReply nested;
-        RunText(inner, nested, depth + 1);
+        RunText(*inner, nested, depth + 1);
         // All but the last statement of the nested text go into the reply on their own.
         for (std::size_t i = 0; i + 1 < nested.statements.size(); ++i) {
             reply.statements.push_back(std::move(nested.statements[i]));

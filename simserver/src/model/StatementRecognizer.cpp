@@ -1,50 +1,29 @@
 #include "model/StatementRecognizer.h"
 
-#include <regex>
-
+#include "model/SqlCursor.h"
 #include "model/Text.h"
 
 namespace qsim {
 namespace {
 
-// libstdc++'s regex recurses per character: longer statements are never matched by pattern.
-constexpr std::size_t kMaxPatternInput = 1000;
-
-bool Matches(const std::string& text, const std::regex& expression, std::smatch& match) {
-    return text.size() <= kMaxPatternInput && std::regex_match(text, match, expression);
-}
-
-bool Matches(const std::string& text, const std::regex& expression) {
-    std::smatch match;
-    return Matches(text, expression, match);
-}
-
-// The literal's text with doubled quotes made single; text is '...' including the quotes.
-std::string UnquoteLiteral(const std::string& text) {
-    std::string result;
-    for (std::size_t i = 1; i + 1 < text.size(); ++i) {
-        result += text[i];
-        if (text[i] == '\'' && text[i + 1] == '\'') {
-            ++i;
-        }
-    }
-    return result;
-}
-
-// Splits at commas outside literals and parentheses.
+// Splits at commas outside literals, quoted names and parentheses.
 std::vector<std::string> SplitTopLevel(const std::string& list) {
     std::vector<std::string> parts;
     std::string current;
     int depth = 0;
-    bool inLiteral = false;
+    char quote = 0;
     for (const char c : list) {
-        if (c == '\'') {
-            inLiteral = !inLiteral;
-        } else if (!inLiteral && c == '(') {
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == '(') {
             ++depth;
-        } else if (!inLiteral && c == ')') {
+        } else if (c == ')') {
             --depth;
-        } else if (!inLiteral && depth == 0 && c == ',') {
+        } else if (depth == 0 && c == ',') {
             parts.push_back(TrimSpace(current));
             current.clear();
             continue;
@@ -55,58 +34,205 @@ std::vector<std::string> SplitTopLevel(const std::string& list) {
     return parts;
 }
 
-// "expr as alias": the alias may be a word, [name], "name" or 'name'.
-void TakeAlias(std::string& text, std::string& alias) {
-    static const std::regex kAlias(R"((.*\S) as (\w+|\[[^\]]+\]|"[^"]+"|'[^']+'))");
-    std::smatch match;
-    if (Matches(text, kAlias, match)) {
-        alias = match[2].str();
-        if (alias.front() == '[' || alias.front() == '"' || alias.front() == '\'') {
-            alias = alias.substr(1, alias.size() - 2);
+// The text without blanks outside literals: "getdate ( )" becomes "getdate()".
+std::string WithoutBlanks(const std::string& text) {
+    std::string compact;
+    bool inLiteral = false;
+    for (const char c : text) {
+        inLiteral = c == '\'' ? !inLiteral : inLiteral;
+        if (inLiteral || c != ' ') {
+            compact += c;
         }
-        text = match[1].str();
     }
+    return compact;
+}
+
+// The alias of a select item written as one word, [name], "name" or 'name'.
+std::optional<std::string> ParseAlias(const std::string& text) {
+    if (text.size() >= 2 && ((text.front() == '"' && text.back() == '"') ||
+                             (text.front() == '\'' && text.back() == '\''))) {
+        return text.substr(1, text.size() - 2);
+    }
+    SqlCursor cursor(text);
+    std::optional<std::string> name = cursor.TakeBracketed();
+    if (!name) {
+        name = cursor.TakeWord();
+    }
+    return cursor.AtEnd() ? name : std::nullopt;
+}
+
+// Splits "expr as alias" at the last top-level " as ".
+void TakeAlias(std::string& text, std::string& alias) {
+    std::size_t split = std::string::npos;
+    char quote = 0;
+    int depth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            quote = c == quote ? 0 : quote;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+        } else if (depth == 0 && text.compare(i, 4, " as ") == 0) {
+            split = i;
+        }
+    }
+    if (split == std::string::npos || split == 0) {
+        return;
+    }
+    if (const auto name = ParseAlias(text.substr(split + 4))) {
+        alias = *name;
+        text.resize(split);
+    }
+}
+
+// 'text' or N'text' making up the whole of the cursor's rest.
+std::optional<std::string> WholeLiteral(SqlCursor& cursor, bool& unicode) {
+    unicode = cursor.Take("n");
+    auto value = cursor.TakeQuoted();
+    return value && cursor.AtEnd() ? value : std::nullopt;
+}
+
+// name('argument') or name(N'argument'), in WithoutBlanks form.
+std::optional<std::string> FunctionArgument(const std::string& compact, std::string_view name) {
+    SqlCursor cursor(compact);
+    if (!cursor.Take(name) || !cursor.Take("(")) {
+        return std::nullopt;
+    }
+    cursor.Take("n");
+    auto argument = cursor.TakeQuoted();
+    return argument && cursor.Take(")") && cursor.AtEnd() ? argument : std::nullopt;
+}
+
+bool IsOneOf(const std::optional<std::string>& word, std::initializer_list<const char*> words) {
+    if (!word) {
+        return false;
+    }
+    for (const char* candidate : words) {
+        if (*word == candidate) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// [ name] at the end: an optional transaction or savepoint name.
+bool OptionalNameThenEnd(SqlCursor& cursor) {
+    if (cursor.AtEnd()) {
+        return true;
+    }
+    return cursor.Take(" ") && cursor.TakeWord() && cursor.AtEnd();
+}
+
+bool ParseInputBuffer(const std::string& sql, RecognizedStatement& statement) {
+    SqlCursor cursor(sql);
+    if (!cursor.Take("dbcc inputbuffer")) {
+        return false;
+    }
+    cursor.SkipBlank();
+    if (!cursor.Take("(")) {
+        return false;
+    }
+    cursor.SkipBlank();
+    const auto spid = cursor.TakeNumber(9);
+    cursor.SkipBlank();
+    if (!spid || !cursor.Take(")")) {
+        return false;
+    }
+    cursor.Take(" with no_infomsgs");
+    statement.number = *spid;
+    return cursor.AtEnd();
+}
+
+bool ParseKill(const std::string& sql, RecognizedStatement& statement) {
+    SqlCursor cursor(sql);
+    if (!cursor.Take("kill ")) {
+        return false;
+    }
+    const auto spid = cursor.TakeNumber(9);
+    statement.number = spid.value_or(0);
+    return spid && cursor.AtEnd();
+}
+
+bool ParseUse(const std::string& sql, RecognizedStatement& statement) {
+    SqlCursor cursor(sql);
+    if (!cursor.Take("use ")) {
+        return false;
+    }
+    auto name = cursor.TakeBracketed();
+    if (!name) {
+        name = cursor.TakeWord();
+    }
+    statement.name = name.value_or("");
+    return name && cursor.AtEnd();
+}
+
+bool ParseBegin(const std::string& sql) {
+    SqlCursor cursor(sql);
+    return cursor.Take("begin ") && IsOneOf(cursor.TakeWord(), {"tran", "transaction"}) &&
+           OptionalNameThenEnd(cursor);
+}
+
+// [IF @@TRANCOUNT > 0] COMMIT|ROLLBACK [TRAN|TRANSACTION|WORK] [name]
+bool ParseEnd(const std::string& sql, RecognizedStatement& statement) {
+    SqlCursor cursor(sql);
+    if (cursor.Take("if @@trancount")) {
+        cursor.SkipBlank();
+        if (!cursor.Take(">")) {
+            return false;
+        }
+        cursor.SkipBlank();
+        if (!cursor.Take("0 ")) {
+            return false;
+        }
+        statement.onlyInTransaction = true;
+    }
+    const auto verb = cursor.TakeWord();
+    if (!IsOneOf(verb, {"commit", "rollback"})) {
+        return false;
+    }
+    statement.kind = *verb == "commit" ? StatementKind::CommitTran : StatementKind::RollbackTran;
+    if (cursor.AtEnd()) {
+        return true;
+    }
+    if (!cursor.Take(" ")) {
+        return false;
+    }
+    const auto word = cursor.TakeWord();
+    if (!word) {
+        return false;
+    }
+    return IsOneOf(word, {"tran", "transaction", "work"}) ? OptionalNameThenEnd(cursor)
+                                                          : cursor.AtEnd();
 }
 
 }  // namespace
 
 RecognizedStatement StatementRecognizer::Recognize(const std::string& sql) {
-    static const std::regex kInputBuffer(
-        R"(dbcc inputbuffer ?\( ?(\d{1,9}) ?\)( with no_infomsgs)?)");
-    static const std::regex kKill(R"(kill (\d{1,9}))");
-    static const std::regex kSet(R"(set \S.*)");
-    static const std::regex kUse(R"(use (\w+|\[[^\]]+\]))");
-    static const std::regex kBegin(R"(begin (tran|transaction)( \w+)?)");
-    static const std::regex kEnd(
-        R"((if @@trancount ?> ?0 )?(commit|rollback)( (tran|transaction|work))?( \w+)?)");
-    static const std::regex kSelect(R"(select (.+))");
     RecognizedStatement statement;
-    std::smatch match;
     if (const auto templateId = MatchTemplate(sql)) {
         statement.kind = StatementKind::Template;
         statement.templateId = *templateId;
-    } else if (Matches(sql, kInputBuffer, match)) {
+    } else if (ParseInputBuffer(sql, statement)) {
         statement.kind = StatementKind::InputBuffer;
-        statement.number = std::stoll(match[1].str());
-    } else if (Matches(sql, kKill, match)) {
+    } else if (ParseKill(sql, statement)) {
         statement.kind = StatementKind::Kill;
-        statement.number = std::stoll(match[1].str());
-    } else if (Matches(sql, kSet)) {
+    } else if (sql.size() > 4 && sql.compare(0, 4, "set ") == 0) {
         statement.kind = StatementKind::Set;
-    } else if (Matches(sql, kUse, match)) {
+    } else if (ParseUse(sql, statement)) {
         statement.kind = StatementKind::Use;
-        statement.name = match[1].str();
-        if (statement.name.front() == '[') {
-            statement.name = statement.name.substr(1, statement.name.size() - 2);
-        }
-    } else if (Matches(sql, kBegin)) {
+    } else if (ParseBegin(sql)) {
         statement.kind = StatementKind::BeginTran;
-    } else if (Matches(sql, kEnd, match)) {
-        statement.kind =
-            match[2].str() == "commit" ? StatementKind::CommitTran : StatementKind::RollbackTran;
-        statement.onlyInTransaction = match[1].matched;
-    } else if (Matches(sql, kSelect, match) && ParseSelectList(match[1].str(), statement.items)) {
+    } else if (ParseEnd(sql, statement)) {
+        // kind set by ParseEnd
+    } else if (sql.compare(0, 7, "select ") == 0 &&
+               ParseSelectList(sql.substr(7), statement.items)) {
         statement.kind = StatementKind::ScalarSelect;
+    } else {
+        statement = RecognizedStatement{};
     }
     return statement;
 }
@@ -126,50 +252,51 @@ bool StatementRecognizer::ParseSelectItem(const std::string& part, SelectItem& i
     using Kind = SelectItem::Kind;
     std::string text = part;
     TakeAlias(text, item.alias);
-    static const std::pair<std::regex, Kind> kFixed[] = {
-        {std::regex("null"), Kind::Null},
-        {std::regex("@@version"), Kind::Version},
-        {std::regex("@@spid"), Kind::Spid},
-        {std::regex("@@servername"), Kind::ServerName},
-        {std::regex("@@trancount"), Kind::TranCount},
-        {std::regex(R"(getdate ?\( ?\))"), Kind::GetDate},
-        {std::regex("current_timestamp"), Kind::GetDate},
-        {std::regex(R"(getutcdate ?\( ?\))"), Kind::GetUtcDate},
-        {std::regex(R"(suser_sname ?\( ?\))"), Kind::LoginName},
-        {std::regex("system_user"), Kind::LoginName},
-        {std::regex(R"(db_name ?\( ?\))"), Kind::DatabaseName},
+    const std::string compact = WithoutBlanks(text);
+    static const std::pair<const char*, Kind> kFixed[] = {
+        {"null", Kind::Null},
+        {"@@version", Kind::Version},
+        {"@@spid", Kind::Spid},
+        {"@@servername", Kind::ServerName},
+        {"@@trancount", Kind::TranCount},
+        {"getdate()", Kind::GetDate},
+        {"current_timestamp", Kind::GetDate},
+        {"getutcdate()", Kind::GetUtcDate},
+        {"suser_sname()", Kind::LoginName},
+        {"system_user", Kind::LoginName},
+        {"db_name()", Kind::DatabaseName},
     };
-    static const std::regex kInteger(R"(-?\d{1,18})");
-    static const std::regex kText(R"('(?:[^']|'')*')");
-    static const std::regex kUnicodeText(R"(n'(?:[^']|'')*')");
-    static const std::regex kRole(R"(is_srvrolemember ?\( ?n?('(?:[^']|'')*') ?\))");
-    static const std::regex kProperty(R"(serverproperty ?\( ?n?('(?:[^']|'')*') ?\))");
-    for (const auto& [pattern, kind] : kFixed) {
-        if (Matches(text, pattern)) {
+    for (const auto& [name, kind] : kFixed) {
+        if (compact == name) {
             item.kind = kind;
             return true;
         }
     }
-    std::smatch match;
-    if (Matches(text, kInteger)) {
+    SqlCursor cursor(compact);
+    const bool negative = cursor.Take("-");
+    if (const auto number = cursor.TakeNumber(18); number && cursor.AtEnd()) {
         item.kind = Kind::Integer;
-        item.number = std::stoll(text);
-    } else if (Matches(text, kText)) {
-        item.kind = Kind::Text;
-        item.text = UnquoteLiteral(text);
-    } else if (Matches(text, kUnicodeText)) {
-        item.kind = Kind::UnicodeText;
-        item.text = UnquoteLiteral(text.substr(1));
-    } else if (Matches(text, kRole, match)) {
-        item.kind = Kind::ServerRole;
-        item.text = UnquoteLiteral(match[1].str());
-    } else if (Matches(text, kProperty, match)) {
-        item.kind = Kind::ServerProperty;
-        item.text = UnquoteLiteral(match[1].str());
-    } else {
-        return false;
+        item.number = negative ? -*number : *number;
+        return true;
     }
-    return true;
+    SqlCursor literal(text);
+    bool unicode = false;
+    if (const auto value = WholeLiteral(literal, unicode)) {
+        item.kind = unicode ? Kind::UnicodeText : Kind::Text;
+        item.text = *value;
+        return true;
+    }
+    if (const auto role = FunctionArgument(compact, "is_srvrolemember")) {
+        item.kind = Kind::ServerRole;
+        item.text = *role;
+        return true;
+    }
+    if (const auto property = FunctionArgument(compact, "serverproperty")) {
+        item.kind = Kind::ServerProperty;
+        item.text = *property;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace qsim

@@ -272,6 +272,42 @@ TEST(Batches, ErrorsOfTheServerAndOfUnsupportedStatements) {
     }
 }
 
+TEST(Batches, StatementShapesTheSimulatorKnowsAndOnesItRefuses) {
+    SimDatabase database;
+    const int16_t spid = LoginAs(database, "sa");
+    const int16_t other = AddProcess(database, "{}");
+    const std::string id = std::to_string(other);
+    const std::pair<std::string, bool> cases[] = {
+        {"DBCC INPUTBUFFER ( " + id + " ) WITH NO_INFOMSGS", true},
+        {"dbcc inputbuffer(" + id + ")  -- last statement", true},
+        {"dbcc inputbuffer(" + id + ", 1)", false},
+        {"dbcc inputbuffer(@spid)", false},
+        {"/* end it */ KILL " + id, true},
+        {"KILL " + id + " WITH STATUSONLY", false},
+        {"begin tran t1", true},
+        {"commit transaction t1", true},
+        {"BEGIN TRAN\nROLLBACK WORK", true},
+        {"select getdate ( ) as [now], system_user as 'who', -7 \"n\"", false},
+        {"select getdate ( ) as [now], system_user as 'who', -7 as \"n\"", true},
+        {"SELECT SERVERPROPERTY(N'Edition'), IS_SRVROLEMEMBER('public'), DB_NAME()", true},
+        {"EXEC sp_executesql N'SELECT ''x'' AS y'", true},
+        {"SELECT * FROM master.dbo.sysprocesses", false},
+        {"select 1 from t", false},
+        {"update dbo.Orders set x = 1", false},
+        {"EXEC master..xp_cmdshell 'dir'", false},
+    };
+    for (const auto& [sql, supported] : cases) {
+        SCOPED_TRACE(sql);
+        const BatchReply reply = database.ExecuteBatch(spid, sql);
+        ASSERT_FALSE(reply.statements.empty());
+        const SqlMessage* error = FirstError(reply.statements.back());
+        EXPECT_EQ(error == nullptr, supported) << (error ? error->text : "");
+        if (!supported && error != nullptr) {
+            EXPECT_EQ(error->number, 50000);
+        }
+    }
+}
+
 TEST(Batches, AnErrorEndsOnlyItsOwnStatement) {
     SimDatabase database;
     const int16_t spid = LoginAs(database, "sa");
