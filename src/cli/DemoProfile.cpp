@@ -45,8 +45,8 @@ void DemoProfile::MakePrivateFolder(const std::string& path) {
     // Checked and changed through one descriptor, so the folder cannot be swapped in between.
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        throw DemoProfileError("The demo folder " + path + " cannot be used (" +
-                               ::strerror(errno) + "); remove it if it is not a folder.");
+        throw DemoProfileError("The demo folder " + path + " cannot be used (" + ::strerror(errno) +
+                               "); remove it if it is not a folder.");
     struct stat info {};
     const bool ours = ::fstat(fd, &info) == 0 && info.st_uid == ::geteuid();
     const bool isPrivate = ours && ((info.st_mode & 077) == 0 || ::fchmod(fd, 0700) == 0);

@@ -6,13 +6,6 @@ namespace quenvar {
 
 namespace {
 
-std::string Clock(TDateTime time) {
-    const DateTimeParts parts = DecodeDateTime(time);
-    char text[16];
-    std::snprintf(text, sizeof(text), "%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
-    return text;
-}
-
 std::string Count(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
@@ -65,6 +58,13 @@ std::string WhatHappened(const RunEvent& event) {
 
 }  // namespace
 
+std::string ClockText(TDateTime time) {
+    const DateTimeParts parts = DecodeDateTime(time);
+    char text[16];
+    std::snprintf(text, sizeof(text), "%02d:%02d:%02d", parts.hour, parts.minute, parts.second);
+    return text;
+}
+
 const char* StateName(TServerState state) {
     switch (state) {
         case TServerState::Unverified:
@@ -82,7 +82,7 @@ const char* StateName(TServerState state) {
 }
 
 std::string FormatRunEvent(const RunEvent& event, const std::string& displayName) {
-    return Clock(event.time) + "  " + displayName + "  " + WhatHappened(event);
+    return ClockText(event.time) + "  " + displayName + "  " + WhatHappened(event);
 }
 
 }  // namespace quenvar

@@ -38,6 +38,9 @@ struct RunEvent {
     PollSummary poll;
 };
 
+// The local time of day "HH:MM:SS".
+std::string ClockText(TDateTime time);
+
 // "HH:MM:SS  <name>  <what happened>", without a line break.
 std::string FormatRunEvent(const RunEvent& event, const std::string& displayName);
 

@@ -1,0 +1,142 @@
+#include "HeadlessMonitor.h"
+
+#include "engine/monitor/EngineClock.h"
+#include "engine/monitor/ServerInfo.h"
+#include "engine/monitor/ServerListStartup.h"
+#include "engine/registry/TreeImages.h"
+#include "platform/Guid.h"
+
+namespace quenvar {
+
+namespace {
+
+constexpr const char* kDefaultGroup = "Microsoft SQL Server";
+
+}  // namespace
+
+HeadlessMonitor::HeadlessMonitor(EngineClock& clock, std::ostream& out, std::string serverListPath,
+                                 int reconnectSeconds)
+    : clock_(clock),
+      out_(out),
+      reconnectSeconds_(reconnectSeconds),
+      events_(clock),
+      file_(std::move(serverListPath)),
+      servers_(clock, &events_) {}
+
+HeadlessMonitor::~HeadlessMonitor() {
+    // Waits for connect attempts and polls in progress; their last events are not printed.
+    servers_.Clear();
+}
+
+std::vector<std::string> HeadlessMonitor::LoadServerList() {
+    return LoadAndConnectServers(file_, servers_, nodes_).Problems;
+}
+
+TServerInfo& HeadlessMonitor::AddServer(const TConnectionProperties& settings) {
+    TServerInfo& server = *servers_.Add(NewGuidString());
+    server.Settings = settings;
+    nodes_.AddChild(&FirstGroup(), server.DisplayName(), TreeImage::None, &server);
+    server.SetState(TServerState::Unverified);
+    server.Connect(false);
+    return server;
+}
+
+TTreeNode& HeadlessMonitor::FirstGroup() {
+    for (int i = 0; i < nodes_.TopCount(); ++i)
+        if (nodes_.TopItem(i)->ImageIndex == TreeImage::Group)
+            return *nodes_.TopItem(i);
+    return *nodes_.AddChild(nullptr, kDefaultGroup, TreeImage::Group);
+}
+
+void HeadlessMonitor::Tick() {
+    for (const RunEvent& event : events_.Take()) {
+        if (!IsRepeat(event))
+            Print(event);
+        React(event);
+    }
+    out_.flush();
+    ReconnectFailedServers();
+}
+
+// A state or monitoring report that changes nothing is not printed again.
+bool HeadlessMonitor::IsRepeat(const RunEvent& event) {
+    switch (event.kind) {
+        case RunEvent::Kind::State: {
+            auto [shown, added] = shownState_.try_emplace(event.server, event.state);
+            if (added || shown->second != event.state) {
+                shown->second = event.state;
+                return false;
+            }
+            return true;
+        }
+        case RunEvent::Kind::Monitoring: {
+            auto [shown, added] = shownMonitoring_.try_emplace(event.server, event.monitoring);
+            if (added ? event.monitoring : shown->second != event.monitoring) {
+                shown->second = event.monitoring;
+                return false;
+            }
+            return true;
+        }
+        case RunEvent::Kind::ConnectDone:
+            return true;  // the state lines tell how it went
+        case RunEvent::Kind::Poll:
+            return false;
+    }
+    return false;
+}
+
+void HeadlessMonitor::Print(const RunEvent& event) {
+    out_ << FormatRunEvent(event, event.server->DisplayName()) << '\n';
+}
+
+void HeadlessMonitor::React(const RunEvent& event) {
+    TServerInfo& server = *event.server;
+    if (event.kind == RunEvent::Kind::State && event.state == TServerState::Failed)
+        failedAt_[&server] = event.time;
+    if (event.kind == RunEvent::Kind::ConnectDone && !stopping_ &&
+        server.State() == TServerState::Ready && !server.Monitoring())
+        server.SetMonitoring(true);
+}
+
+void HeadlessMonitor::ReconnectFailedServers() {
+    if (stopping_ || reconnectSeconds_ <= 0)
+        return;
+    const TDateTime now = clock_.Now();
+    for (int i = 0; i < servers_.Count(); ++i) {
+        TServerInfo& server = *servers_.Items(i);
+        auto failed = failedAt_.find(&server);
+        if (failed == failedAt_.end() || server.State() != TServerState::Failed ||
+            server.Refreshing() || server.Monitoring())
+            continue;
+        if (SecondsDiff(now, failed->second) >= reconnectSeconds_) {
+            failedAt_.erase(failed);
+            server.Connect(false);
+        }
+    }
+}
+
+void HeadlessMonitor::BeginStop() {
+    stopping_ = true;
+    for (int i = 0; i < servers_.Count(); ++i)
+        if (servers_.Items(i)->Monitoring())
+            servers_.Items(i)->SetPauseRequest(1);
+}
+
+std::vector<std::string> HeadlessMonitor::BusyServers() {
+    std::vector<std::string> busy;
+    for (int i = 0; i < servers_.Count(); ++i) {
+        TServerInfo& server = *servers_.Items(i);
+        // A connect attempt that ended after BeginStop may have switched monitoring on.
+        if (server.Monitoring() && server.PauseRequest() == 0)
+            server.SetPauseRequest(1);
+        if (server.Refreshing() || server.PauseRequest() == 1)
+            busy.push_back(server.DisplayName());
+    }
+    return busy;
+}
+
+void HeadlessMonitor::SaveServerList() {
+    file_.SaveServerListFile(nodes_);
+}
+
+}  // namespace quenvar
