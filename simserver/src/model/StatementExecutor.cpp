@@ -103,7 +103,10 @@ void StatementExecutor::BeginRequest(const std::string& inputText, const char* e
     if (self == nullptr) {
         return;
     }
-    self->status = "runnable";
+    // A session the control protocol made wait keeps waiting while it answers.
+    if (self->blocked == 0) {
+        self->status = "runnable";
+    }
     self->last_batch = model_.clock.Now();
     self->inputbuffer = inputText;
     self->inputEventType = eventType;
@@ -111,7 +114,8 @@ void StatementExecutor::BeginRequest(const std::string& inputText, const char* e
 }
 
 void StatementExecutor::EndRequest() {
-    if (Process* self = model_.processes.Find(spid_)) {
+    Process* self = model_.processes.Find(spid_);
+    if (self != nullptr && self->blocked == 0) {
         self->status = "sleeping";
     }
 }

@@ -193,6 +193,16 @@ TEST_F(BlockingQueryTest, DtCountsSecondBoundariesOfTheDatetimeValues) {
     }
 }
 
+TEST_F(BlockingQueryTest, DtBeyondTheIntRangeFailsAsOnTheServerInsteadOfWrapping) {
+    AddProcess(database_, R"({"spid":51,"last_batch":"2100-01-01 00:00:00.000"})");
+    AddProcess(database_, R"({"spid":52,"blocked":51})");
+    const StatementResult result = test::RunOne(database_, test::LoginAs(database_, "sa"),
+                                                test::TemplateText("GetProcessBlocking"));
+    EXPECT_TRUE(result.failed);
+    ASSERT_NE(test::FirstError(result), nullptr);
+    EXPECT_EQ(test::FirstError(result)->number, 535);
+}
+
 TEST_F(BlockingQueryTest, LatchVariantDropsLatchWaitersButKeepsTheirBlockers) {
     AddProcess(database_, R"({"spid":51})");
     AddProcess(database_, R"({"spid":52,"blocked":51,"waittype":1058})");  // 0x0422
@@ -220,6 +230,10 @@ TEST_F(BlockingQueryTest, ClientSessionsAppearWithTheirLoginAndProgram) {
     EXPECT_EQ(TextCell(set, 0, "loginame").substr(0, 8), "monitor ");
     EXPECT_EQ(TextCell(set, 0, "program_name").substr(0, 12), "model tests ");
     EXPECT_EQ(TextCell(set, 0, "status").substr(0, 10), "suspended ");
+
+    // The waiting session still answers, and goes on waiting.
+    test::RunOne(database_, victim, "SELECT 1");
+    EXPECT_EQ(TextCell(Query(), 0, "status").substr(0, 10), "suspended ");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "SimTestSupport.h"
 #include "TemplateFile.h"
@@ -83,6 +85,47 @@ TEST(Demo, HeadBlockersSitIdleInAnOpenTransaction) {
         }
     }
     EXPECT_GT(idleInTransaction, 0u);
+}
+
+// Client threads, control commands and the demo's own thread share one model.
+TEST(Demo, ClientsControlAndDemoRunSideBySide) {
+    SimDatabase database;
+    std::atomic<int> endedSessions{0};
+    database.SetSessionEndHandler([&](int16_t) { ++endedSessions; });
+    database.StartDemo();
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int client = 0; client < 3; ++client) {
+        threads.emplace_back([&database, &failures] {
+            for (int round = 0; round < 30; ++round) {
+                const auto login = database.Login({"sa", "demo", "H", "app", "", 1});
+                if (!std::holds_alternative<int16_t>(login)) {
+                    ++failures;
+                    continue;
+                }
+                const int16_t spid = std::get<int16_t>(login);
+                const BatchReply reply =
+                    database.ExecuteBatch(spid, test::TemplateText("GetProcessBlocking_IL"));
+                if (reply.statements.empty() || reply.statements[0].failed) {
+                    ++failures;
+                }
+                database.ExecuteBatch(spid, "dbcc inputbuffer(60); KILL 61");
+                database.Logout(spid);
+            }
+        });
+    }
+    threads.emplace_back([&database] {
+        for (int round = 0; round < 30; ++round) {
+            database.Command("tick 1");
+            database.Command("processes");
+            database.Command("fault drop");
+        }
+    });
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_GE(endedSessions.load(), 30);  // KILL 61 may have hit a client too
 }
 
 }  // namespace

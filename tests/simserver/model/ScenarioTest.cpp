@@ -148,12 +148,12 @@ TEST_F(ScenarioTest, InvalidScenariosAreRefusedAndLeaveTheModelAsItWas) {
         SCOPED_TRACE(scenario);
         EXPECT_THROW(database_.LoadScenario(scenario), std::runtime_error);
     }
-    const std::string clash = R"({"timeline": [{"at": 1, "appear": {"spid": )" +
-                              std::to_string(client) + "}}]}";
+    const std::string clash =
+        R"({"timeline": [{"at": 1, "appear": {"spid": )" + std::to_string(client) + "}}]}";
     EXPECT_THROW(database_.LoadScenario(clash), std::runtime_error);
     EXPECT_EQ(database_.Command("processes"), before);
-    EXPECT_EQ(database_.Command("scenario load " + WriteFile("{\"repeat\": -1}")).rfind("error ", 0),
-              0u);
+    EXPECT_EQ(
+        database_.Command("scenario load " + WriteFile("{\"repeat\": -1}")).rfind("error ", 0), 0u);
 }
 
 TEST_F(ScenarioTest, ClientSessionsAndSystemProcessesOutliveALoad) {
