@@ -13,7 +13,7 @@ struct ServerIdentity {
     int engineEdition = 3;
     std::string collation = "SQL_Latin1_General_CP1_CI_AS";
     std::string platform = "NT x64";
-    std::string machineName = "SQLSIM01";
+    std::string machineName = "QUENVARSIM";
     int isClustered = 0;
 
     // The text of @@VERSION.

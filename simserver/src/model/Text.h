@@ -5,7 +5,7 @@
 
 namespace qsim {
 
-// Text helpers for UTF-8 strings compared the way a case-insensitive SQL Server collation does
+// Text functions for UTF-8 strings compared the way a case-insensitive SQL Server collation does
 // for ASCII letters.
 std::string LowerAscii(std::string text);
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
