@@ -54,9 +54,14 @@ std::string TServerInfo::DisplayName() const {
 }
 
 void TServerInfo::SetState(TServerState state) {
+    CaptureNodeName();
+    ChangeState(state);
+}
+
+void TServerInfo::ChangeState(TServerState state) {
     state_ = state;
     Report([&](TServerListener& listener) { listener.OnStateChanged(*this, state); });
-    RefreshNode();
+    ReportNode();
 }
 
 std::string TServerInfo::LastError() const {
@@ -83,7 +88,11 @@ TServerProperties TServerInfo::Properties() const {
 }
 
 std::string TServerInfo::NodeText() const {
-    std::string text = DisplayName();
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        text = nodeName_;
+    }
     if (refreshing_)
         text += kRefreshingSuffix;
     return text;
@@ -109,6 +118,17 @@ int TServerInfo::NodeImage() const {
 }
 
 void TServerInfo::RefreshNode() {
+    CaptureNodeName();
+    ReportNode();
+}
+
+void TServerInfo::CaptureNodeName() {
+    const std::string name = DisplayName();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    nodeName_ = name;
+}
+
+void TServerInfo::ReportNode() {
     const std::string text = NodeText();
     const int image = NodeImage();
     Report([&](TServerListener& listener) { listener.OnNodeChanged(*this, text, image); });
@@ -139,7 +159,7 @@ void TServerInfo::Connect(bool interactive) {
         connectThread_ = std::thread([this, settings = Settings] { RunConnectAttempt(settings); });
     } catch (const std::exception&) {
         refreshing_ = false;
-        RefreshNode();
+        ReportNode();
     }
 }
 
@@ -165,7 +185,7 @@ void TServerInfo::RunConnectAttempt(TConnectionProperties settings) {
             Verify(settings);
         } catch (const std::exception& error) {
             SetLastError(error.what());
-            SetState(TServerState::Failed);
+            ChangeState(TServerState::Failed);
         }
     }
     ConnectDone();
@@ -175,7 +195,7 @@ void TServerInfo::RunConnectAttempt(TConnectionProperties settings) {
 void TServerInfo::PrepareConnection(const TConnectionProperties& settings) {
     const bool changed = !appliedSettings_ || !(*appliedSettings_ == settings);
     if (!connection_->Connected() || !LastError().empty() || changed) {
-        SetState(TServerState::Unverified);
+        ChangeState(TServerState::Unverified);
         query_->Close();
         ApplyConnectionProperties(settings, *connection_);
         query_->SetCommandTimeout(settings.ExecutionTimeOut);
@@ -194,14 +214,15 @@ bool TServerInfo::Verify(const TConnectionProperties& settings) {
             CheckSysadmin();
         } catch (const std::exception& error) {
             SetLastError(error.what());
-            SetState(TServerState::Failed);
+            ChangeState(TServerState::Failed);
             result = false;
         }
         verifying_ = false;
-        Report([&](TServerListener& listener) { listener.OnPagesNeeded(*this); });
+        if (!pagesReported_.exchange(true))
+            Report([&](TServerListener& listener) { listener.OnPagesNeeded(*this); });
     }
     if (Options.Snapshot().AutoStart)
-        SetMonitoring(result);
+        SwitchMonitoring(result);
     verifiedAt_ = clock_.Now();
     return result;
 }
@@ -210,10 +231,10 @@ void TServerInfo::CheckSysadmin() {
     RunTemplate(*query_, "IsAdminMember");
     if (!query_->Eof() && query_->Fields(0).AsInt64() != 0) {
         ReadServerProperties();
-        SetState(TServerState::Ready);
+        ChangeState(TServerState::Ready);
     } else {
         SetLastError(kNotSysadminMessage);
-        SetState(TServerState::NotSysadmin);
+        ChangeState(TServerState::NotSysadmin);
     }
 }
 
@@ -238,20 +259,25 @@ void TServerInfo::ReadServerProperties() {
 
 void TServerInfo::ConnectDone() {
     refreshing_ = false;
-    RefreshNode();
+    ReportNode();
     Report([&](TServerListener& listener) { listener.OnConnectDone(*this); });
 }
 
 // ---- monitoring ----
 
 void TServerInfo::SetMonitoring(bool on) {
+    CaptureNodeName();
+    SwitchMonitoring(on);
+}
+
+void TServerInfo::SwitchMonitoring(bool on) {
     {
         std::lock_guard<std::mutex> lock(monitoringMutex_);
         monitoring_ = on;
         poll_->Restart();
         ticker_->SetRunning(on);
     }
-    RefreshNode();
+    ReportNode();
     if (!on)
         Report([&](TServerListener& listener) { listener.OnCloseHistory(*this); });
     Report([&](TServerListener& listener) { listener.OnMonitoringChanged(*this, on); });
@@ -283,8 +309,8 @@ void TServerInfo::PollLocked() {
     const std::string failure = poll_->Run(*query_, *history_, options, pollServerName_);
     if (!failure.empty()) {
         SetLastError(failure);
-        SetState(TServerState::Failed);
-        SetMonitoring(false);
+        ChangeState(TServerState::Failed);
+        SwitchMonitoring(false);
     }
     {
         std::lock_guard<std::mutex> lock(stateMutex_);

@@ -42,8 +42,10 @@ class TTraceThread;
 // anything is freed. What happens is reported through the listener (TServerListener), on any
 // thread.
 //
-// ID and Settings belong to the thread that edits the server list (the UI thread); a connect
-// attempt works on the copy of Settings it was started with.
+// ID and Settings belong to the thread that owns the server list (the UI thread), and so do the
+// calls that read them: DisplayName, SetState, RefreshNode, Connect and SetMonitoring. The
+// server's own threads work on copies: the Settings a connect attempt was started with, and the
+// node name taken at the last of those calls.
 class TServerInfo {
 public:
     // A server without list or listener, on the computer's clock.
@@ -81,11 +83,12 @@ public:
     TDateTime NextPurge() const;
     TServerProperties Properties() const;
 
-    // The server's tree node as it should look: DisplayName, plus " (refreshing...)" during a
-    // connect attempt; the image of the state (TreeImage in engine/registry/TreeImages.h).
+    // The server's tree node as it should look: DisplayName (as of the last call of the owner's
+    // thread), plus " (refreshing...)" during a connect attempt; the image of the state
+    // (TreeImage in engine/registry/TreeImages.h). Any thread.
     std::string NodeText() const;
     int NodeImage() const;
-    // Reports NodeText and NodeImage to the listener.
+    // Takes DisplayName for the node and reports NodeText and NodeImage to the listener.
     void RefreshNode();
 
     // The history database file: "<CommonDataFolder()>/<ServerName with '\' and '/' as '.'>.data".
@@ -134,6 +137,10 @@ private:
     void CheckSysadmin();
     void ReadServerProperties();
     void ConnectDone();
+    void CaptureNodeName();
+    void ChangeState(TServerState state);
+    void ReportNode();
+    void SwitchMonitoring(bool on);
     void JoinConnectThread();
     void PollLocked();
     void SetLastError(const std::string& text);
@@ -151,8 +158,9 @@ private:
     std::unique_ptr<TBlockingPoll> poll_;
     std::string pollServerName_;  // ServerName of the last connect attempt, for poll messages
 
-    mutable std::mutex stateMutex_;  // guards lastError_, properties_, latest_
+    mutable std::mutex stateMutex_;  // guards lastError_, nodeName_, properties_, latest_
     std::string lastError_;
+    std::string nodeName_;
     TServerProperties properties_;
     std::optional<TProcessList> latest_;
 
@@ -162,6 +170,7 @@ private:
     std::atomic<bool> verifying_{false};
     std::atomic<bool> polling_{false};
     std::atomic<bool> monitoring_{false};
+    std::atomic<bool> pagesReported_{false};
     std::atomic<TDateTime> verifiedAt_{0};
     std::atomic<TDateTime> lastPoll_{0};
     std::atomic<TDateTime> lastShown_{0};

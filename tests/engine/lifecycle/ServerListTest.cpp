@@ -44,6 +44,7 @@ TEST(ServerInfo, NodeTextAndImageFollowTheState) {
     };
     TServerInfo server;
     server.Settings.ServerName = "host\\sales";
+    server.RefreshNode();
     EXPECT_EQ(server.NodeText(), "host\\sales");
     server.Settings.Alias = "Sales";
     for (const Case& c : cases) {
