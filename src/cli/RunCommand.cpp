@@ -101,7 +101,8 @@ bool RegisterServers(HeadlessMonitor& monitor, const RunOptions& options, uint16
                    "; register servers with the desktop program first");
         return false;
     }
-    Say("Monitoring the " + std::to_string(monitor.ServerCount()) + " servers of " +
+    const int count = monitor.ServerCount();
+    Say("Loaded " + std::to_string(count) + (count == 1 ? " server" : " servers") + " from " +
         monitor.ServerListPath() + ". Ctrl+C ends.");
     return true;
 }

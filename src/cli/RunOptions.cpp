@@ -38,7 +38,8 @@ server list and ends; a second Ctrl+C ends at once.
   --driver NAME        the ODBC driver (default FreeTDS)
 
 Exit status: 0 stopped by Ctrl+C or SIGTERM; 1 could not start (another copy runs against this
-profile, the server list cannot be read, no server registered); 2 bad command line.
+profile, the server list cannot be read, no server registered) or ended at once by a second
+signal; 2 bad command line.
 )";
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "MonitorProcess.h"
 #include "RunOutput.h"
@@ -83,14 +84,17 @@ protected:
 
     std::string ConfigFolder() const { return profile_.ConfigHome() + "/Ostrel Software/Quenvar"; }
 
-    void WriteProfile() {
+    void WriteServerList(const std::string& servers) {
         WriteFile(ConfigFolder() + "/Server.xml",
                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ServerList>\n"
                   "  <Server Name=\"Microsoft SQL Server\" Level=\"0\" Type=\"Group\"/>\n" +
-                      ServerElement("Good", kGoodId, goodPort_, kDemoPassword, true) +
-                      ServerElement("Needs Password", kPasswordId, passwordPort_, "", false) +
-                      ServerElement("Nobody Home", kDeadId, ClosedPort(), kDemoPassword, true) +
-                      "</ServerList>\n");
+                      servers + "</ServerList>\n");
+    }
+
+    void WriteProfile() {
+        WriteServerList(ServerElement("Good", kGoodId, goodPort_, kDemoPassword, true) +
+                        ServerElement("Needs Password", kPasswordId, passwordPort_, "", false) +
+                        ServerElement("Nobody Home", kDeadId, ClosedPort(), kDemoPassword, true));
         // The desktop program starts at log-on: running the command line must not change that.
         WriteFile(ConfigFolder() + "/registry.reg",
                   "Windows Registry Editor Version 5.00\n\n"
@@ -157,6 +161,80 @@ TEST_F(ServerListRunTest, ConnectsWhatNeedsNoPasswordAndGoesOnPastAFailedServer)
     ASSERT_EQ(::stat((ConfigFolder() + "/Server.xml").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(ReadFile(AutostartPath()), kDesktopEntry);
+}
+
+// True once the output holds each text in turn, the next one after the line of the one before.
+auto InOrder(std::vector<std::string> texts) {
+    return [texts](const std::string& out) {
+        const std::vector<std::string> lines = Lines(out);
+        size_t next = 0;
+        for (const std::string& line : lines)
+            if (next < texts.size() && line.find(texts[next]) != std::string::npos)
+                ++next;
+        return next == texts.size();
+    };
+}
+
+// With --reconnect a server that failed, at connect or in a poll, is connected again and
+// monitored once it answers.
+TEST_F(ServerListRunTest, ReconnectsAFailedServerWhenAsked) {
+    WriteServerList(ServerElement("Good", kGoodId, goodPort_, kDemoPassword, true));
+    ASSERT_EQ(good_.Command("fault refuse-logins on"), "ok");
+    MonitorProcess monitor({"run", "--reconnect", "1"});
+    ASSERT_TRUE(monitor.WaitForOutput(InOrder({"  Good  state Failed: "}), seconds(120)))
+        << monitor.Out() << monitor.Err();
+
+    ASSERT_EQ(good_.Command("fault refuse-logins off"), "ok");
+    ASSERT_TRUE(
+        monitor.WaitForOutput(InOrder({"  Good  state Failed: ", "  Good  state Ready",
+                                       "  Good  monitoring on", "  Good  poll: 2 processes"}),
+                              seconds(120)))
+        << monitor.Out() << monitor.Err();
+
+    ASSERT_EQ(good_.Command("fault error 1 1205 Transaction was deadlocked"), "ok");
+    EXPECT_TRUE(monitor.WaitForOutput(
+        InOrder({"  Good  poll: 2 processes", "  Good  state Failed: Error No: 0  ",
+                 "  Good  monitoring off", "  Good  poll failed", "  Good  state Ready",
+                 "  Good  monitoring on", "  Good  poll: 2 processes"}),
+        seconds(120)))
+        << monitor.Out() << monitor.Err();
+
+    monitor.Signal(SIGTERM);
+    EXPECT_EQ(monitor.WaitForExit(seconds(60)), 0) << monitor.Out() << monitor.Err();
+}
+
+int StatsCounter(qsim::SimServer& server, const std::string& name) {
+    const std::string stats = server.Command("stats");
+    const size_t at = stats.find(" " + name + "=");
+    return at == std::string::npos ? -1 : std::stoi(stats.substr(at + name.size() + 2));
+}
+
+// The first signal waits for the poll in progress (the server holds its reply back); a second
+// one ends the program at once, the server list saved all the same.
+TEST_F(ServerListRunTest, StopWaitsForThePollInProgressAndASecondSignalEndsAtOnce) {
+    WriteServerList(ServerElement("Good", kGoodId, goodPort_, kDemoPassword, true));
+    MonitorProcess monitor({"run"});
+    ASSERT_TRUE(monitor.WaitForOutput(InOrder({"  Good  poll: 2 processes"}), seconds(120)))
+        << monitor.Out() << monitor.Err();
+
+    const int queries = StatsCounter(good_, "blocking");
+    ASSERT_EQ(good_.Command("fault delay 1 120000"), "ok");
+    const auto deadline = std::chrono::steady_clock::now() + seconds(60);
+    while (StatsCounter(good_, "blocking") == queries &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_GT(StatsCounter(good_, "blocking"), queries) << "no poll started";
+
+    monitor.Signal(SIGINT);
+    ASSERT_TRUE(
+        monitor.WaitForOutput(InOrder({"  Stopping: ", "  Still waiting for Good."}), seconds(60)))
+        << monitor.Out() << monitor.Err();
+    fs::remove(ConfigFolder() + "/Server.xml");
+    monitor.Signal(SIGINT);
+    EXPECT_EQ(monitor.WaitForExit(seconds(60)), 1) << monitor.Out() << monitor.Err();
+    EXPECT_NE(LineIndex(monitor.Out(), "  Ending at once."), -1) << monitor.Out();
+    EXPECT_NE(AsciiOfUtf16(ReadFile(ConfigFolder() + "/Server.xml")).find(kGoodId),
+              std::string::npos);
 }
 
 }  // namespace
