@@ -2,7 +2,6 @@
 
 #include "engine/monitor/EngineClock.h"
 #include "engine/monitor/ServerInfo.h"
-#include "engine/monitor/ServerListStartup.h"
 #include "engine/registry/TreeImages.h"
 #include "platform/Guid.h"
 
@@ -29,13 +28,19 @@ HeadlessMonitor::~HeadlessMonitor() {
 }
 
 std::vector<std::string> HeadlessMonitor::LoadServerList() {
-    return LoadAndConnectServers(file_, servers_, nodes_).Problems;
+    const TServerListLoad load = file_.LoadServerListFile(servers_.Factory(), nodes_);
+    for (const TLoadedServer& loaded : load.Servers)
+        events_.Watch(*loaded.Server);
+    for (TServerInfo* server : load.ServersToConnect())
+        server->Connect(false);
+    return load.Problems;
 }
 
 TServerInfo& HeadlessMonitor::AddServer(const TConnectionProperties& settings) {
     TServerInfo& server = *servers_.Add(NewGuidString());
     server.Settings = settings;
     nodes_.AddChild(&FirstGroup(), server.DisplayName(), TreeImage::None, &server);
+    events_.Watch(server);
     server.SetState(TServerState::Unverified);
     server.Connect(false);
     return server;

@@ -24,6 +24,12 @@ PollSummary Summarize(const TProcessList& snapshot) {
 
 MonitorEventQueue::MonitorEventQueue(EngineClock& clock) : clock_(clock) {}
 
+void MonitorEventQueue::Watch(const TServerInfo& server) {
+    std::string file = TServerInfo::HistoryFileName(server.Settings.ServerName);
+    std::lock_guard<std::mutex> lock(mutex_);
+    historyFiles_[&server] = std::move(file);
+}
+
 std::vector<RunEvent> MonitorEventQueue::Take() {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(events_, {});
@@ -55,8 +61,7 @@ void MonitorEventQueue::OnPollDone(TServerInfo& server) {
         event.poll = Summarize(*snapshot);
     event.poll.failed = server.State() == TServerState::Failed && !server.Monitoring();
     if (AlertWasRaised(server)) {
-        event.poll.alert = ReadNewestAlert(TServerInfo::HistoryFileName(server.Settings.ServerName))
-                               .value_or(AlertOutcome{});
+        event.poll.alert = ReadNewestAlert(HistoryFile(server)).value_or(AlertOutcome{});
     }
     Push(std::move(event));
 }
@@ -74,6 +79,12 @@ bool MonitorEventQueue::AlertWasRaised(TServerInfo& server) {
     std::lock_guard<std::mutex> lock(mutex_);
     const bool before = std::exchange(alertRaised_[&server], raised);
     return raised && !before;
+}
+
+std::string MonitorEventQueue::HistoryFile(const TServerInfo& server) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto found = historyFiles_.find(&server);
+    return found == historyFiles_.end() ? std::string() : found->second;
 }
 
 void MonitorEventQueue::Push(RunEvent event) {

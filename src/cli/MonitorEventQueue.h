@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "RunEvent.h"
@@ -19,6 +20,10 @@ class MonitorEventQueue : public TServerListener {
 public:
     explicit MonitorEventQueue(EngineClock& clock);
 
+    // Notes the history file of a server (its Settings belong to the caller's thread): call it
+    // before the server's first connect attempt.
+    void Watch(const TServerInfo& server);
+
     // The events queued since the last call, oldest first.
     std::vector<RunEvent> Take();
 
@@ -31,12 +36,14 @@ private:
     RunEvent NewEvent(RunEvent::Kind kind, TServerInfo& server) const;
     // True when the poll just finished raised the server's alert: the flag went from clear to set.
     bool AlertWasRaised(TServerInfo& server);
+    std::string HistoryFile(const TServerInfo& server);
     void Push(RunEvent event);
 
     EngineClock& clock_;
-    std::mutex mutex_;  // guards events_ and alertRaised_
+    std::mutex mutex_;  // guards the three below
     std::vector<RunEvent> events_;
     std::map<const TServerInfo*, bool> alertRaised_;
+    std::map<const TServerInfo*, std::string> historyFiles_;
 };
 
 }  // namespace quenvar

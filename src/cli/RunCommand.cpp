@@ -1,5 +1,7 @@
 #include "RunCommand.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <exception>
@@ -40,6 +42,16 @@ void PrintError(const std::string& message) {
 
 void Say(const std::string& text) {
     std::cout << ClockText(NowLocal()) << "  " << text << std::endl;
+}
+
+// Every monitored server keeps a connection and its history file (with the file's journal) open:
+// a few hundred servers pass the usual soft limit of 1024 descriptors.
+void RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &limit);
+    }
 }
 
 // The options of the desktop program; what cannot be read keeps its default.
@@ -148,6 +160,7 @@ void StopInOrder(HeadlessMonitor& monitor, SignalWaiter& signals) {
 
 int Run(const RunOptions& options) {
     SignalWaiter signals;  // before any thread starts
+    RaiseOpenFileLimit();
     std::optional<DemoProfile> demoProfile;
     if (options.demo) {
         try {
