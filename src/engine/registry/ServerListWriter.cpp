@@ -7,7 +7,7 @@
 #include "engine/monitor/ServerInfo.h"
 #include "engine/registry/PasswordEncoding.h"
 #include "engine/registry/ServerTreeQueries.h"
-#include "engine/registry/Utf16Text.h"
+#include "platform/Utf16Text.h"
 
 namespace quenvar {
 

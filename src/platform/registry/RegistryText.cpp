@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/Utf16Text.h"
 #include "platform/registry/RegistryError.h"
-#include "platform/registry/Utf16Text.h"
 
 namespace quenvar {
 
@@ -198,7 +198,8 @@ private:
         } else if (StartsWithNoCase(data, "hex(1):") || StartsWithNoCase(data, "hex(2):")) {
             value.type =
                 data[4] == '1' ? RegistryValueType::String : RegistryValueType::ExpandString;
-            value.text = Utf16LeToUtf8(WithoutTerminator(ParseHexBytes(data.substr(7), number)));
+            value.text = Utf16LeToUtf8(WithoutTerminator(ParseHexBytes(data.substr(7), number)),
+                                       InvalidUtf8::KeepBytes);
         } else if (StartsWithNoCase(data, "hex:") || StartsWithNoCase(data, "hex(")) {
             size_t colon = data.find(':');
             if (colon == std::string_view::npos)
@@ -296,9 +297,11 @@ std::string FormatData(const RegistryValue& value) {
         case RegistryValueType::String:
             if (value.text.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos)
                 return Quote(value.text);
-            return "hex(1):" + HexBytes(Utf8ToUtf16Le(value.text) + std::string(2, '\0'));
+            return "hex(1):" + HexBytes(Utf8ToUtf16Le(value.text, InvalidUtf8::KeepBytes) +
+                                        std::string(2, '\0'));
         case RegistryValueType::ExpandString:
-            return "hex(2):" + HexBytes(Utf8ToUtf16Le(value.text) + std::string(2, '\0'));
+            return "hex(2):" + HexBytes(Utf8ToUtf16Le(value.text, InvalidUtf8::KeepBytes) +
+                                        std::string(2, '\0'));
         case RegistryValueType::Other:
             return value.text;
     }

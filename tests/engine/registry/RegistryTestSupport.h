@@ -15,7 +15,7 @@
 #include "engine/registry/ServerListWriter.h"
 #include "engine/registry/ServerTreeQueries.h"
 #include "engine/registry/TreeNodes.h"
-#include "engine/registry/Utf16Text.h"
+#include "platform/Utf16Text.h"
 #include "platform/FileUtil.h"
 
 namespace quenvar::test {
