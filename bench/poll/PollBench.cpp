@@ -2,8 +2,6 @@
 // and writing it into the history. The monitor indexes the previous snapshot by event and writes
 // the snapshot in one transaction with a prepared statement; the literal way compares every pair
 // of rows and runs one formatted INSERT per row, each its own transaction.
-#include <sqlite3.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <chrono>
@@ -16,6 +14,7 @@
 #include "engine/history/TraceInfo.h"
 #include "engine/monitor/EventIndex.h"
 #include "platform/DateTime.h"
+#include "support/BenchHistory.h"
 
 using namespace quenvar;
 
@@ -42,29 +41,12 @@ TProcessList Snapshot(TDateTime pollTime, bool withStatements) {
     for (int i = 0; i < kRows; ++i) {
         const int spid = 51 + (i * 7919) % kRows;
         TProcessItem& item = list.Add();
-        item.dt = 0;
-        item.ct = pollTime;
-        item.dbname = "sales";
-        item.blockname = "app01 (" + std::to_string(spid - 1) + ")";
-        item.spid = spid;
-        item.kpid = 4000 + spid;
-        item.blocked = spid - 1;
-        item.cpu = 1500;
-        item.physical_io = 32000;
-        item.memusage = 12;
-        item.login_time = start - 0.1;
-        item.last_batch = start - spid * 0.001;
-        item.status = "suspended";
-        item.hostname = "O'Brien-pc";
-        item.cmd = "UPDATE";
-        item.nt_domain = "CORP";
-        item.nt_username = "svc_billing";
-        item.loginame = "CORP\\svc_billing";
-        item.program_name = "Billing Service";
-        if (withStatements) {
-            item.sqlcommand = "update accounts set balance = balance - @p1 where id = @p2";
+        item = bench::SampleBlockedRow(spid, pollTime, start - spid * 0.001);
+        item.newblocking = false;
+        if (withStatements)
             item.firstseen = start;
-        }
+        else
+            item.sqlcommand.clear();
     }
     return list;
 }
@@ -85,31 +67,6 @@ void IndexedPoll(TTraceInfo& history, const TProcessList& previous, TProcessList
     history.WriteSnapshot(previous, current, pollTime);
 }
 
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string LiteralInsert(const TProcessItem& r) {
-    char numbers[512];
-    std::snprintf(numbers, sizeof(numbers), "%d, %.10f, ", r.dt, r.ct);
-    std::string sql =
-        "insert into traceinfo (dt, ct, dbname, blockname, spid, kpid, blocked, cpu, physical_io, "
-        "memusage, login_time, last_batch, status, hostname, cmd, nt_domain, nt_username, "
-        "loginame, program_name, sqlcommand, newevent, newblocking) values (";
-    sql += numbers + Quoted(r.dbname) + ", " + Quoted(r.blockname) + ", ";
-    std::snprintf(numbers, sizeof(numbers), "%d, %d, %d, %d, %lld, %d, %.10f, %.10f, ", r.spid,
-                  r.kpid, r.blocked, r.cpu, static_cast<long long>(r.physical_io), r.memusage,
-                  r.login_time, r.last_batch);
-    sql += numbers + Quoted(r.status) + ", " + Quoted(r.hostname) + ", " + Quoted(r.cmd) + ", " +
-           Quoted(r.nt_domain) + ", " + Quoted(r.nt_username) + ", " + Quoted(r.loginame) + ", " +
-           Quoted(r.program_name) + ", " + Quoted(r.sqlcommand) + ", " +
-           std::to_string(r.newevent ? 1 : 0) + ", " + std::to_string(r.newblocking ? 1 : 0) + ")";
-    return sql;
-}
-
 void LiteralPoll(SqliteDatabase& database, const TProcessList& previous, TProcessList& current,
                  TDateTime pollTime) {
     for (TProcessItem& row : current)
@@ -123,7 +80,7 @@ void LiteralPoll(SqliteDatabase& database, const TProcessList& previous, TProces
                   pollTime);
     database.Execute(update);
     for (const TProcessItem& row : current)
-        database.Execute(LiteralInsert(row));
+        database.Execute(bench::LiteralTraceInsert(row));
 }
 
 struct Cost {
@@ -156,15 +113,9 @@ Cost Indexed(const std::string& path, int polls) {
 
 // pragmas: "" keeps the program's WAL + synchronous NORMAL.
 Cost Literal(const std::string& path, int polls, const std::string& pragmas) {
-    {
-        TTraceInfo creator;  // the schema, as the program makes it
-        creator.Open(path);
-    }
-    SqliteDatabase database(path, SQLITE_OPEN_READWRITE);
-    database.SetBusyTimeout(10000);
-    database.Execute("pragma journal_mode = wal; pragma synchronous = normal;" + pragmas);
+    auto database = bench::OpenLiteralWriter(path, pragmas);
     return Measure(polls, [&](const TProcessList& previous, TProcessList& current, TDateTime t) {
-        LiteralPoll(database, previous, current, t);
+        LiteralPoll(*database, previous, current, t);
     });
 }
 
@@ -177,9 +128,8 @@ void Print(const char* name, const Cost& cost, const Cost& indexed) {
 
 int main(int argc, char** argv) {
     // Optional argument: the folder to write in (default: a new one under $TMPDIR or /tmp).
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/quenvar-bench-XXXXXX";
-    std::string folder = argc > 1 ? argv[1] : std::string(::mkdtemp(pattern.data()));
-    std::filesystem::create_directories(folder);
+    const bench::BenchFolder bench = bench::MakeBenchFolder(argc, argv);
+    const std::string& folder = bench.path;
 
     const Cost indexed = Indexed(folder + "/indexed.data", 20);
     const Cost literalWal = Literal(folder + "/literal-wal.data", 5, "");
@@ -191,7 +141,7 @@ int main(int argc, char** argv) {
     Print("indexed match + WriteSnapshot (one transaction, prepared)", indexed, indexed);
     Print("nested loop + literal INSERT per row, autocommit, WAL + NORMAL", literalWal, indexed);
     Print("nested loop + literal INSERT per row, autocommit, journal + FULL", literalFull, indexed);
-    if (argc <= 1)
+    if (bench.owned)
         std::filesystem::remove_all(folder);
     return 0;
 }

@@ -1,0 +1,85 @@
+#include "support/BenchHistory.h"
+
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "engine/history/TraceInfo.h"
+#include "platform/DotFormat.h"
+
+namespace quenvar::bench {
+
+namespace {
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+TProcessItem SampleBlockedRow(int spid, TDateTime pollTime, TDateTime lastBatch) {
+    TProcessItem item;
+    item.ct = pollTime;
+    item.dbname = "sales";
+    item.blockname = "app01 (" + std::to_string(spid - 1) + ")";
+    item.spid = spid;
+    item.kpid = 4000 + spid;
+    item.blocked = spid - 1;
+    item.cpu = 1500;
+    item.physical_io = 32000;
+    item.memusage = 12;
+    item.login_time = lastBatch - 0.1;
+    item.last_batch = lastBatch;
+    item.status = "suspended";
+    item.hostname = "O'Brien-pc";
+    item.cmd = "UPDATE";
+    item.nt_domain = "CORP";
+    item.nt_username = "svc_billing";
+    item.loginame = "CORP\\svc_billing";
+    item.program_name = "Billing Service";
+    item.sqlcommand = "update accounts set balance = balance - @p1 where id = @p2";
+    item.newblocking = true;
+    return item;
+}
+
+std::string LiteralTraceInsert(const TProcessItem& r) {
+    return "insert into traceinfo (dt, ct, dbname, blockname, spid, kpid, blocked, cpu, "
+           "physical_io, memusage, login_time, last_batch, status, hostname, cmd, nt_domain, "
+           "nt_username, loginame, program_name, sqlcommand, newevent, newblocking) values (" +
+           std::to_string(r.dt) + ", " + DotFormat(r.ct) + ", " + Quoted(r.dbname) + ", " +
+           Quoted(r.blockname) + ", " + std::to_string(r.spid) + ", " + std::to_string(r.kpid) +
+           ", " + std::to_string(r.blocked) + ", " + std::to_string(r.cpu) + ", " +
+           std::to_string(r.physical_io) + ", " + std::to_string(r.memusage) + ", " +
+           DotFormat(r.login_time) + ", " + DotFormat(r.last_batch) + ", " + Quoted(r.status) +
+           ", " + Quoted(r.hostname) + ", " + Quoted(r.cmd) + ", " + Quoted(r.nt_domain) + ", " +
+           Quoted(r.nt_username) + ", " + Quoted(r.loginame) + ", " + Quoted(r.program_name) +
+           ", " + Quoted(r.sqlcommand) + ", " + std::to_string(r.newevent ? 1 : 0) + ", " +
+           std::to_string(r.newblocking ? 1 : 0) + ")";
+}
+
+std::unique_ptr<SqliteDatabase> OpenLiteralWriter(const std::string& path,
+                                                  const std::string& pragmas) {
+    {
+        TTraceInfo creator;  // the schema, as the program makes it
+        creator.Open(path);
+    }
+    auto database = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE);
+    database->SetBusyTimeout(10000);
+    database->Execute("pragma journal_mode = wal; pragma synchronous = normal;" + pragmas);
+    return database;
+}
+
+BenchFolder MakeBenchFolder(int argc, char** argv) {
+    if (argc > 1) {
+        std::filesystem::create_directories(argv[1]);
+        return {argv[1], false};
+    }
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quenvar-bench-XXXXXX";
+    return {std::string(::mkdtemp(pattern.data())), true};
+}
+
+}  // namespace quenvar::bench
