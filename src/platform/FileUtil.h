@@ -1,8 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace quenvar {
 
@@ -31,6 +31,10 @@ std::string ReadWholeFile(const std::string& path);
 // target, fsync of the folder. The file gets the given mode. Throws FileError; on failure the
 // previous file is left as it was.
 void WriteFileAtomically(const std::string& path, std::string_view content, mode_t mode = 0600);
+
+// A free name beside path for keeping an unreadable file aside before it is replaced:
+// "<path>.broken-<YYYYMMDD-HHMMSS>", with "-2", "-3" ... appended when that name is taken.
+std::string BrokenFileAsideName(const std::string& path);
 
 // Copies a file in blocks of 40960 bytes, overwriting the target. Throws FileError.
 void CopyFileBlocks(const std::string& source, const std::string& target);

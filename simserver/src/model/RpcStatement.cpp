@@ -10,37 +10,10 @@
 namespace qsim {
 namespace {
 
-const char* const kProcedureById[] = {
-    nullptr,
-    "sp_cursor",
-    "sp_cursoropen",
-    "sp_cursorprepare",
-    "sp_cursorexecute",
-    "sp_cursorprepexec",
-    "sp_cursorunprepare",
-    "sp_cursorfetch",
-    "sp_cursoroption",
-    "sp_cursorclose",
-    "sp_executesql",
-    "sp_prepare",
-    "sp_execute",
-    "sp_prepexec",
-    "sp_prepexecrpc",
-    "sp_unprepare",
-};
-
-// "sp_executesql", "master..sp_executesql", "[sys].[sp_executesql]" or the special procedure's
-// number ("10") all name sp_executesql.
+// "sp_executesql", "master..sp_executesql" and "[sys].[sp_executesql]" all name sp_executesql.
+// (The protocol layer has already turned a special procedure's number into its name.)
 std::string ProcedureName(const std::string& procedure) {
     std::string name = LowerAscii(TrimSpace(procedure));
-    if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-            return std::isdigit(static_cast<unsigned char>(c));
-        })) {
-        const auto id = name.size() <= 2 ? std::stoul(name) : 0;
-        if (id > 0 && id < std::size(kProcedureById)) {
-            return kProcedureById[id];
-        }
-    }
     name.erase(
         std::remove_if(name.begin(), name.end(), [](char c) { return c == '[' || c == ']'; }),
         name.end());

@@ -1,6 +1,5 @@
 #include "engine/registry/ServerListFile.h"
 
-#include <ctime>
 #include <filesystem>
 #include <sstream>
 #include <system_error>
@@ -17,24 +16,6 @@ namespace quenvar {
 namespace {
 
 constexpr const char* kDefaultGroup = "Microsoft SQL Server";
-
-std::string LocalTimestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-std::string FreeBrokenCopyName(const std::string& path) {
-    const std::string base = path + ".broken-" + LocalTimestamp();
-    std::string name = base;
-    std::error_code error;
-    for (int n = 2; std::filesystem::exists(name, error); ++n)
-        name = base + "-" + std::to_string(n);
-    return name;
-}
 
 }  // namespace
 
@@ -81,7 +62,7 @@ void TServerListFile::SaveServerListFile(const TTreeNodes& nodes) {
 
 void TServerListFile::CopyBrokenFileAside() {
     if (FileExists(path_))
-        CopyFileBlocks(path_, FreeBrokenCopyName(path_));
+        CopyFileBlocks(path_, BrokenFileAsideName(path_));
     loadFailed_ = false;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <ctime>
 #include <iostream>
 
 #include "platform/FileUtil.h"
@@ -29,22 +28,9 @@ std::string ReadText(const std::string& path) {
     }
 }
 
-std::string Timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
 // Renames a file that cannot be parsed to "<path>.broken-<date>-<time>[-n]"; returns the new name.
 std::string SetAside(const std::string& path) {
-    std::string base = path + ".broken-" + Timestamp();
-    std::string target = base;
-    struct stat info {};
-    for (int n = 2; ::lstat(target.c_str(), &info) == 0; ++n)
-        target = base + "-" + std::to_string(n);
+    const std::string target = BrokenFileAsideName(path);
     if (std::rename(path.c_str(), target.c_str()) != 0)
         throw RegistryError("Cannot move the unreadable registry file \"" + path + "\" aside");
     return target;
