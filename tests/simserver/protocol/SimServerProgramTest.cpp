@@ -64,7 +64,7 @@ TEST(SimServerProgramTest, BadFlagsGiveOneLineOnStderrAndExitCode2) {
         {"--bogus"},
         {"--listen"},
         {"--listen", "0.0.0.0:1433"},
-        {"--listen", "192.168.1.10:0"},
+        {"--listen", "localhost.example:0"},
         {"--listen", "127.0.0.1:99999"},
         {"--control", "127.0.0.1:x"},
         {"--demo=yes"},
