@@ -49,6 +49,22 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
     }
 }
 
+bool IsHighSurrogate(char32_t unit) {
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool IsLowSurrogate(char32_t unit) {
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+}  // namespace
+
+char32_t NextUtf8CodePoint(std::string_view text, size_t& pos) {
+    char32_t cp = 0;
+    const size_t length = DecodeUtf8(text, pos, cp);
+    pos += length == 0 ? 1 : length;
+    return length == 0 ? kReplacement : cp;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -66,15 +82,6 @@ void AppendUtf8(std::string& out, char32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-bool IsHighSurrogate(char32_t unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool IsLowSurrogate(char32_t unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-}  // namespace
 
 std::u16string Utf8ToUtf16(std::string_view utf8, InvalidUtf8 policy) {
     std::u16string out;

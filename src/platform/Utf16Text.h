@@ -14,6 +14,12 @@ enum class InvalidUtf8 {
     KeepBytes,
 };
 
+// Decodes the UTF-8 sequence at text[pos] and moves pos past it; a malformed sequence gives
+// U+FFFD and moves one byte.
+char32_t NextUtf8CodePoint(std::string_view text, size_t& pos);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
+
 std::u16string Utf8ToUtf16(std::string_view utf8, InvalidUtf8 policy = InvalidUtf8::Replace);
 // Lone surrogates become U+FFFD, except U+DC80..U+DCFF under KeepBytes, which give their byte.
 std::string Utf16ToUtf8(std::u16string_view utf16, InvalidUtf8 policy = InvalidUtf8::Replace);
