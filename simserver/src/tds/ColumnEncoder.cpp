@@ -8,29 +8,12 @@
 #include <optional>
 #include <string>
 
+#include "tds/TdsTypes.h"
 #include "tds/TextCodec.h"
 #include "tds/TokenWriter.h"
 
 namespace qsim {
 namespace {
-
-namespace TdsType {
-constexpr uint8_t IntN = 0x26;
-constexpr uint8_t BitN = 0x68;
-constexpr uint8_t FltN = 0x6D;
-constexpr uint8_t DateTimeN = 0x6F;
-constexpr uint8_t BigVarChar = 0xA7;
-constexpr uint8_t BigChar = 0xAF;
-constexpr uint8_t NVarChar = 0xE7;
-constexpr uint8_t NChar = 0xEF;
-constexpr uint8_t BigVarBinary = 0xA5;
-constexpr uint8_t BigBinary = 0xAD;
-constexpr uint8_t SsVariant = 0x62;
-constexpr uint8_t Int4 = 0x38;
-constexpr uint8_t Int8 = 0x7F;
-constexpr uint8_t Flt8 = 0x3E;
-constexpr uint8_t DateTime = 0x3D;
-}  // namespace TdsType
 
 constexpr uint32_t kMaxShortBytes = 8000;
 constexpr uint16_t kPlpMarker = 0xFFFF;

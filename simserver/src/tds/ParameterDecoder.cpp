@@ -8,55 +8,11 @@
 #include <vector>
 
 #include "tds/ProtocolError.h"
+#include "tds/TdsTypes.h"
 #include "tds/TextCodec.h"
 
 namespace qsim {
 namespace {
-
-namespace T {
-constexpr uint8_t Null = 0x1F;
-constexpr uint8_t Int1 = 0x30;
-constexpr uint8_t Bit = 0x32;
-constexpr uint8_t Int2 = 0x34;
-constexpr uint8_t Int4 = 0x38;
-constexpr uint8_t DateTim4 = 0x3A;
-constexpr uint8_t Flt4 = 0x3B;
-constexpr uint8_t Money = 0x3C;
-constexpr uint8_t DateTime = 0x3D;
-constexpr uint8_t Flt8 = 0x3E;
-constexpr uint8_t Money4 = 0x7A;
-constexpr uint8_t Int8 = 0x7F;
-constexpr uint8_t Guid = 0x24;
-constexpr uint8_t IntN = 0x26;
-constexpr uint8_t Decimal = 0x37;
-constexpr uint8_t Numeric = 0x3F;
-constexpr uint8_t BitN = 0x68;
-constexpr uint8_t DecimalN = 0x6A;
-constexpr uint8_t NumericN = 0x6C;
-constexpr uint8_t FltN = 0x6D;
-constexpr uint8_t MoneyN = 0x6E;
-constexpr uint8_t DateTimeN = 0x6F;
-constexpr uint8_t DateN = 0x28;
-constexpr uint8_t TimeN = 0x29;
-constexpr uint8_t DateTime2N = 0x2A;
-constexpr uint8_t DateTimeOffsetN = 0x2B;
-constexpr uint8_t Char = 0x2F;
-constexpr uint8_t VarChar = 0x27;
-constexpr uint8_t Binary = 0x2D;
-constexpr uint8_t VarBinary = 0x25;
-constexpr uint8_t BigVarBinary = 0xA5;
-constexpr uint8_t BigVarChar = 0xA7;
-constexpr uint8_t BigBinary = 0xAD;
-constexpr uint8_t BigChar = 0xAF;
-constexpr uint8_t NVarChar = 0xE7;
-constexpr uint8_t NChar = 0xEF;
-constexpr uint8_t Xml = 0xF1;
-constexpr uint8_t Udt = 0xF0;
-constexpr uint8_t Text = 0x23;
-constexpr uint8_t Image = 0x22;
-constexpr uint8_t NText = 0x63;
-constexpr uint8_t Variant = 0x62;
-}  // namespace T
 
 constexpr int32_t kDaysFrom0001To1900 = 693595;
 constexpr uint32_t kTicksPerDay = 300u * 86400u;
@@ -278,77 +234,77 @@ TypeInfo ReadTypeInfo(ByteReader& reader, uint8_t type) {
         return TypeInfo{kind, maxLength == 0xFFFF ? L::Plp : L::Short, 0, 0};
     };
     switch (type) {
-        case T::Null:
+        case TdsType::Null:
             return fixed(Kind::Bytes, 0);
-        case T::Int1:
+        case TdsType::Int1:
             return fixed(Kind::Unsigned, 1);
-        case T::Bit:
+        case TdsType::Bit:
             return fixed(Kind::Unsigned, 1);
-        case T::Int2:
+        case TdsType::Int2:
             return fixed(Kind::Integer, 2);
-        case T::Int4:
+        case TdsType::Int4:
             return fixed(Kind::Integer, 4);
-        case T::Int8:
+        case TdsType::Int8:
             return fixed(Kind::Integer, 8);
-        case T::Flt4:
+        case TdsType::Flt4:
             return fixed(Kind::Float, 4);
-        case T::Flt8:
+        case TdsType::Flt8:
             return fixed(Kind::Float, 8);
-        case T::Money4:
+        case TdsType::Money4:
             return fixed(Kind::Money, 4);
-        case T::Money:
+        case TdsType::Money:
             return fixed(Kind::Money, 8);
-        case T::DateTim4:
+        case TdsType::DateTim4:
             return fixed(Kind::DateTime, 4);
-        case T::DateTime:
+        case TdsType::DateTime:
             return fixed(Kind::DateTime, 8);
-        case T::IntN: {
+        case TdsType::IntN: {
             TypeInfo info = byteLen(Kind::Integer);
             return info;
         }
-        case T::BitN:
+        case TdsType::BitN:
             return byteLen(Kind::Unsigned);
-        case T::FltN:
+        case TdsType::FltN:
             return byteLen(Kind::Float);
-        case T::MoneyN:
+        case TdsType::MoneyN:
             return byteLen(Kind::Money);
-        case T::DateTimeN:
+        case TdsType::DateTimeN:
             return byteLen(Kind::DateTime);
-        case T::Guid:
+        case TdsType::Guid:
             return byteLen(Kind::Guid);
-        case T::Char:
-        case T::VarChar:
+        case TdsType::Char:
+        case TdsType::VarChar:
             return byteLen(Kind::Ansi);
-        case T::Binary:
-        case T::VarBinary:
+        case TdsType::Binary:
+        case TdsType::VarBinary:
             return byteLen(Kind::Bytes);
-        case T::Decimal:
-        case T::Numeric:
-        case T::DecimalN:
-        case T::NumericN: {
+        case TdsType::Decimal:
+        case TdsType::Numeric:
+        case TdsType::DecimalN:
+        case TdsType::NumericN: {
             reader.U8();  // maximum length
             reader.U8();  // precision
             TypeInfo info{Kind::Decimal, L::Byte, 0, reader.U8()};
             return info;
         }
-        case T::DateN:
+        case TdsType::DateN:
             return TypeInfo{Kind::Date, L::Byte, 0, 0};
-        case T::TimeN:
+        case TdsType::TimeN:
             return TypeInfo{Kind::Time, L::Byte, 0, reader.U8()};
-        case T::DateTime2N:
+        case TdsType::DateTime2N:
             return TypeInfo{Kind::DateTime2, L::Byte, 0, reader.U8()};
-        case T::DateTimeOffsetN:
+        case TdsType::DateTimeOffsetN:
             return TypeInfo{Kind::DateTimeOffset, L::Byte, 0, reader.U8()};
-        case T::BigVarChar:
-        case T::BigChar:
+        case TdsType::BigVarChar:
+        case TdsType::BigChar:
             return shortLen(Kind::Ansi, true);
-        case T::NVarChar:
-        case T::NChar:
+        case TdsType::NVarChar:
+        case TdsType::NChar:
             return shortLen(Kind::Unicode, true);
-        case T::BigVarBinary:
-        case T::BigBinary:
+        case TdsType::BigVarBinary:
+        case TdsType::BigBinary:
             return shortLen(Kind::Bytes, false);
-        case T::Xml: {
+        case TdsType::Xml: {
             if (reader.U8() != 0) {  // schema: database, owner, collection
                 reader.BVarchar();
                 reader.BVarchar();
@@ -356,7 +312,7 @@ TypeInfo ReadTypeInfo(ByteReader& reader, uint8_t type) {
             }
             return TypeInfo{Kind::Unicode, L::Plp, 0, 0};
         }
-        case T::Udt: {
+        case TdsType::Udt: {
             reader.U16();
             reader.BVarchar();
             reader.BVarchar();
@@ -364,16 +320,16 @@ TypeInfo ReadTypeInfo(ByteReader& reader, uint8_t type) {
             reader.UsVarchar();
             return TypeInfo{Kind::Bytes, L::Plp, 0, 0};
         }
-        case T::Text:
-        case T::NText: {
+        case TdsType::Text:
+        case TdsType::NText: {
             reader.U32();
             reader.Skip(5);
-            return TypeInfo{type == T::NText ? Kind::Unicode : Kind::Ansi, L::Long, 0, 0};
+            return TypeInfo{type == TdsType::NText ? Kind::Unicode : Kind::Ansi, L::Long, 0, 0};
         }
-        case T::Image:
+        case TdsType::Image:
             reader.U32();
             return TypeInfo{Kind::Bytes, L::Long, 0, 0};
-        case T::Variant:
+        case TdsType::SsVariant:
             reader.U32();
             return TypeInfo{Kind::Bytes, L::Variant, 0, 0};
         default: {
@@ -412,61 +368,61 @@ Value ReadVariant(ByteReader& reader) {
     ByteReader properties(instance.Bytes(propBytes));
     TypeInfo type;
     switch (baseType) {
-        case T::Int1:
-        case T::Bit:
+        case TdsType::Int1:
+        case TdsType::Bit:
             type.kind = Kind::Unsigned;
             break;
-        case T::Int2:
-        case T::Int4:
-        case T::Int8:
+        case TdsType::Int2:
+        case TdsType::Int4:
+        case TdsType::Int8:
             type.kind = Kind::Integer;
             break;
-        case T::Flt4:
-        case T::Flt8:
+        case TdsType::Flt4:
+        case TdsType::Flt8:
             type.kind = Kind::Float;
             break;
-        case T::Money:
-        case T::Money4:
+        case TdsType::Money:
+        case TdsType::Money4:
             type.kind = Kind::Money;
             break;
-        case T::DateTime:
-        case T::DateTim4:
+        case TdsType::DateTime:
+        case TdsType::DateTim4:
             type.kind = Kind::DateTime;
             break;
-        case T::Guid:
+        case TdsType::Guid:
             type.kind = Kind::Guid;
             break;
-        case T::DateN:
+        case TdsType::DateN:
             type.kind = Kind::Date;
             break;
-        case T::TimeN:
+        case TdsType::TimeN:
             type.kind = Kind::Time;
             type.scale = properties.U8();
             break;
-        case T::DateTime2N:
+        case TdsType::DateTime2N:
             type.kind = Kind::DateTime2;
             type.scale = properties.U8();
             break;
-        case T::DateTimeOffsetN:
+        case TdsType::DateTimeOffsetN:
             type.kind = Kind::DateTimeOffset;
             type.scale = properties.U8();
             break;
-        case T::DecimalN:
-        case T::NumericN:
+        case TdsType::DecimalN:
+        case TdsType::NumericN:
             type.kind = Kind::Decimal;
             properties.U8();
             type.scale = properties.U8();
             break;
-        case T::BigVarChar:
-        case T::BigChar:
+        case TdsType::BigVarChar:
+        case TdsType::BigChar:
             type.kind = Kind::Ansi;
             break;
-        case T::NVarChar:
-        case T::NChar:
+        case TdsType::NVarChar:
+        case TdsType::NChar:
             type.kind = Kind::Unicode;
             break;
-        case T::BigVarBinary:
-        case T::BigBinary:
+        case TdsType::BigVarBinary:
+        case TdsType::BigBinary:
             type.kind = Kind::Bytes;
             break;
         default:

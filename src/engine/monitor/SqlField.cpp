@@ -148,22 +148,7 @@ int32_t TSqlField::AsInteger() const {
 }
 
 double TSqlField::AsFloat() const {
-    switch (kind_) {
-        case Kind::Null:
-            return 0;
-        case Kind::Integer:
-            return static_cast<double>(integer_);
-        case Kind::Float:
-        case Kind::DateTime:
-            return float_;
-        case Kind::Text: {
-            double value = 0;
-            if (ParseFloat(text_, value))
-                return value;
-            ThrowConversion(text_, "number");
-        }
-    }
-    return 0;
+    return AsNumber(ParseFloat, "number");
 }
 
 std::string TSqlField::AsString() const {
@@ -191,6 +176,11 @@ std::string TSqlField::AsString() const {
 }
 
 TDateTime TSqlField::AsDateTime() const {
+    return AsNumber(ParseDateTime, "date-time");
+}
+
+// A number or day number as it stands; text through parse, which must accept it.
+double TSqlField::AsNumber(bool (*parse)(const std::string&, double&), const char* type) const {
     switch (kind_) {
         case Kind::Null:
             return 0;
@@ -200,10 +190,10 @@ TDateTime TSqlField::AsDateTime() const {
         case Kind::DateTime:
             return float_;
         case Kind::Text: {
-            TDateTime value = 0;
-            if (ParseDateTime(text_, value))
+            double value = 0;
+            if (parse(text_, value))
                 return value;
-            ThrowConversion(text_, "date-time");
+            ThrowConversion(text_, type);
         }
     }
     return 0;

@@ -34,6 +34,8 @@ public:
     bool operator==(const TSqlField&) const = default;
 
 private:
+    double AsNumber(bool (*parse)(const std::string&, double&), const char* type) const;
+
     Kind kind_ = Kind::Null;
     int64_t integer_ = 0;
     double float_ = 0;  // Float and DateTime
