@@ -26,11 +26,11 @@
 
 #include "PollLagClock.h"
 #include "SimulatorChild.h"
-#include "engine/monitor/ConnectionBuilder.h"
+#include "engine/sqlserver/ConnectionBuilder.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/monitor/ServerList.h"
 #include "engine/monitor/ServerListener.h"
-#include "engine/monitor/SqlConnection.h"
+#include "engine/sqlserver/SqlConnection.h"
 #include "engine/options/Options.h"
 
 namespace quenvar {

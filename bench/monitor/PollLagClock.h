@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "engine/monitor/EngineClock.h"
+#include "engine/clock/EngineClock.h"
 
 namespace quenvar {
 

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/monitor/ConnectionBuilder.h"
-#include "engine/monitor/ProcessList.h"
-#include "engine/monitor/ReadSnapshot.h"
-#include "engine/monitor/RunTemplate.h"
-#include "engine/monitor/SqlConnection.h"
-#include "engine/monitor/SqlQuery.h"
+#include "engine/sqlserver/ConnectionBuilder.h"
+#include "engine/process/ProcessList.h"
+#include "engine/poll/ReadSnapshot.h"
+#include "engine/sqlserver/RunTemplate.h"
+#include "engine/sqlserver/SqlConnection.h"
+#include "engine/sqlserver/SqlQuery.h"
 #include "simserver/SimServer.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/TraceInfo.h"
-#include "engine/monitor/EventIndex.h"
+#include "engine/poll/EventIndex.h"
 #include "platform/DateTime.h"
 #include "support/BenchHistory.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/history/SqliteDatabase.h"
-#include "engine/monitor/ProcessList.h"
+#include "engine/process/ProcessList.h"
 
 namespace quenvar::bench {
 

@@ -1,8 +1,8 @@
 #include "HeadlessMonitor.h"
 
-#include "engine/monitor/EngineClock.h"
+#include "engine/clock/EngineClock.h"
 #include "engine/monitor/ServerInfo.h"
-#include "engine/registry/TreeImages.h"
+#include "engine/servertree/TreeImages.h"
 #include "platform/Guid.h"
 
 namespace quenvar {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "MonitorEventQueue.h"
-#include "engine/monitor/ConnectionProperties.h"
+#include "engine/sqlserver/ConnectionProperties.h"
 #include "engine/monitor/ServerList.h"
-#include "engine/registry/ServerListFile.h"
-#include "engine/registry/TreeNodes.h"
+#include "engine/serverlist/ServerListFile.h"
+#include "engine/servertree/TreeNodes.h"
 
 namespace quenvar {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "NewestAlert.h"
-#include "engine/monitor/EngineClock.h"
+#include "engine/clock/EngineClock.h"
 #include "engine/monitor/ServerInfo.h"
 
 namespace quenvar {

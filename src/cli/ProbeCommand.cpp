@@ -10,13 +10,13 @@
 #include "CliCommand.h"
 #include "ProbeOptions.h"
 #include "SnapshotTable.h"
-#include "engine/monitor/ConnectionBuilder.h"
-#include "engine/monitor/OdbcError.h"
-#include "engine/monitor/ProcessList.h"
-#include "engine/monitor/ReadSnapshot.h"
-#include "engine/monitor/RunTemplate.h"
-#include "engine/monitor/SqlConnection.h"
-#include "engine/monitor/SqlQuery.h"
+#include "engine/sqlserver/ConnectionBuilder.h"
+#include "engine/sqlserver/OdbcError.h"
+#include "engine/process/ProcessList.h"
+#include "engine/poll/ReadSnapshot.h"
+#include "engine/sqlserver/RunTemplate.h"
+#include "engine/sqlserver/SqlConnection.h"
+#include "engine/sqlserver/SqlQuery.h"
 
 namespace quenvar {
 

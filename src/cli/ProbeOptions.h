@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/monitor/ConnectionProperties.h"
+#include "engine/sqlserver/ConnectionProperties.h"
 
 namespace quenvar {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/monitor/ProcessList.h"
+#include "engine/process/ProcessList.h"
 #include "platform/DateTime.h"
 
 namespace quenvar {

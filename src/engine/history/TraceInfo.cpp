@@ -12,7 +12,7 @@
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/SqliteStatement.h"
 #include "engine/history/SqliteTransaction.h"
-#include "engine/monitor/SqlTemplateStore.h"
+#include "engine/sqlserver/SqlTemplateStore.h"
 #include "platform/FileUtil.h"
 
 namespace quenvar {

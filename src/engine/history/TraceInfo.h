@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/history/DataStorage.h"
-#include "engine/monitor/ProcessList.h"
+#include "engine/process/ProcessList.h"
 #include "platform/DateTime.h"
 
 namespace quenvar {

@@ -5,16 +5,16 @@
 #include <utility>
 
 #include "engine/history/TraceInfo.h"
-#include "engine/monitor/BlockingPoll.h"
-#include "engine/monitor/ConnectionBuilder.h"
-#include "engine/monitor/EngineClock.h"
-#include "engine/monitor/RunTemplate.h"
+#include "engine/poll/BlockingPoll.h"
+#include "engine/sqlserver/ConnectionBuilder.h"
+#include "engine/clock/EngineClock.h"
+#include "engine/sqlserver/RunTemplate.h"
 #include "engine/monitor/ServerListener.h"
-#include "engine/monitor/SqlConnection.h"
-#include "engine/monitor/SqlQuery.h"
+#include "engine/sqlserver/SqlConnection.h"
+#include "engine/sqlserver/SqlQuery.h"
 #include "engine/monitor/TraceThread.h"
 #include "engine/options/Options.h"
-#include "engine/registry/TreeImages.h"
+#include "engine/servertree/TreeImages.h"
 #include "platform/SpecialFolders.h"
 
 namespace quenvar {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "engine/monitor/ConnectionProperties.h"
-#include "engine/monitor/ProcessList.h"
+#include "engine/sqlserver/ConnectionProperties.h"
+#include "engine/process/ProcessList.h"
 #include "engine/monitor/ServerProperties.h"
 #include "engine/monitor/ServerState.h"
 #include "platform/DateTime.h"
@@ -85,7 +85,7 @@ public:
 
     // The server's tree node as it should look: DisplayName (as of the last call of the owner's
     // thread), plus " (refreshing...)" during a connect attempt; the image of the state
-    // (TreeImage in engine/registry/TreeImages.h). Any thread.
+    // (TreeImage in engine/servertree/TreeImages.h). Any thread.
     std::string NodeText() const;
     int NodeImage() const;
     // Takes DisplayName for the node and reports NodeText and NodeImage to the listener.

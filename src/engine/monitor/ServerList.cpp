@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "engine/monitor/EngineClock.h"
+#include "engine/clock/EngineClock.h"
 #include "engine/monitor/ServerInfo.h"
 
 namespace quenvar {

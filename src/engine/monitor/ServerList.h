@@ -1,17 +1,20 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "engine/registry/ServerListReader.h"
 
 namespace quenvar {
 
 class EngineClock;
 class TServerInfo;
 class TServerListener;
+
+// Creates the server object of a stored server with the given ID and returns it; the caller's
+// server list owns it (the role of TServerList.Add).
+using TServerFactory = std::function<TServerInfo*(const std::string& id)>;
 
 // The registered servers, owned, in order. Used from one thread (the UI thread, or the headless
 // monitor's main thread); the servers' own threads never touch the list.

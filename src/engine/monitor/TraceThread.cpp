@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/monitor/EngineClock.h"
+#include "engine/clock/EngineClock.h"
 #include "engine/options/Options.h"
 
 namespace quenvar {

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "engine/monitor/WakeSignal.h"
+#include "engine/clock/WakeSignal.h"
 #include "platform/DateTime.h"
 
 namespace quenvar {

@@ -7,7 +7,7 @@
 
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/SqliteStatement.h"
-#include "engine/monitor/ProcessList.h"
+#include "engine/process/ProcessList.h"
 #include "platform/DateTime.h"
 
 namespace quenvar::test {

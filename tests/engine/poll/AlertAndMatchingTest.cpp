@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/monitor/AlertText.h"
-#include "engine/monitor/EventIndex.h"
+#include "engine/poll/AlertText.h"
+#include "engine/poll/EventIndex.h"
 
 namespace quenvar {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "TempProfile.h"
-#include "engine/monitor/ManualClock.h"
+#include "ManualClock.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/monitor/ServerListener.h"
 #include "engine/options/Options.h"

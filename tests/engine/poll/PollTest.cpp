@@ -8,7 +8,7 @@
 
 #include "MonitorTestSupport.h"
 #include "SmtpTestServer.h"
-#include "engine/monitor/SqlField.h"
+#include "engine/sqlserver/SqlField.h"
 #include "platform/FileUtil.h"
 
 namespace quenvar::test {

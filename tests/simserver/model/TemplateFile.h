@@ -6,7 +6,7 @@
 
 namespace qsim::test {
 
-// The body of a template of the monitor's store (src/engine/monitor/SqlTemplates.sql), lines
+// The body of a template of the monitor's store (src/engine/sqlserver/SqlTemplates.sql), lines
 // joined with "\n" as the monitor sends them; empty when there is no such template.
 inline std::string TemplateText(const std::string& name) {
     std::ifstream file(QUENVAR_TEMPLATE_FILE);
