@@ -103,7 +103,8 @@ void CheckLocalPath(const std::string& manifestPath, const std::string& expanded
         throw UpdateError(refusal + "its path may not contain \"..\".");
     const std::filesystem::path target = Resolved(expandedPath);
     for (const std::string& folder : AllowedFolders())
-        if (!folder.empty() && Resolved(folder) != "/" && IsStrictlyInside(target, Resolved(folder)))
+        if (!folder.empty() && Resolved(folder) != "/" &&
+            IsStrictlyInside(target, Resolved(folder)))
             return;
     throw UpdateError(refusal +
                       "updates may only write into the user's folders, the temporary folder, "

@@ -166,7 +166,8 @@ HttpTransfer::Result HttpTransfer::Download(const std::string& url, int fd,
     result.ok = code == CURLE_OK;
     result.aborted = code == CURLE_ABORTED_BY_CALLBACK;
     if (target.writeFailed)
-        result.error = std::string("The file could not be written: ") + std::strerror(target.writeError);
+        result.error =
+            std::string("The file could not be written: ") + std::strerror(target.writeError);
     else if (!result.ok)
         result.error = FailureText(code, request->errorText);
     return result;

@@ -134,7 +134,8 @@ std::string ExpandPathMacros(const std::string& path) {
         return {};
     std::string expanded = path;
     std::replace(expanded.begin(), expanded.end(), '\\', '/');
-    if (expanded.size() > 1 && expanded.front() == '%' && expanded.find('%', 1) != std::string::npos) {
+    if (expanded.size() > 1 && expanded.front() == '%' &&
+        expanded.find('%', 1) != std::string::npos) {
         const std::string lowerPath = Lower(expanded);
         for (const TDirectoryMapping& mapping : DirectoryMappings) {
             const std::string macro = std::string("%") + mapping.Name + "%";

@@ -55,8 +55,8 @@ ProfileFile::ProfileFile(std::string_view text) {
             continue;
         if (line.front() == '[') {
             size_t close = line.find(']');
-            std::string name(Trim(line.substr(1, close == std::string_view::npos ? line.size() - 1
-                                                                                 : close - 1)));
+            std::string name(Trim(
+                line.substr(1, close == std::string_view::npos ? line.size() - 1 : close - 1)));
             sections_.push_back({name, {}});
             current = &sections_.back();
             continue;

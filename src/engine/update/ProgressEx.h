@@ -16,8 +16,8 @@ struct TProgressEx {
 
 // The figures of OnProgress2, derived from a progress record.
 struct TProgressFigures {
-    int SingleProgress = 0;  // percent of the current file
-    int MultiProgress = 0;   // percent of all files
+    int SingleProgress = 0;    // percent of the current file
+    int MultiProgress = 0;     // percent of all files
     uint32_t RemnantTime = 0;  // seconds still to go; 4294967295 while the speed is unknown
     uint32_t Speed = 0;        // bytes per millisecond
 };

@@ -39,8 +39,8 @@ public:
         name.push_back('\0');
         fd_ = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd_ < 0)
-            throw UpdateError("The file \"" + pattern + "\" could not be created: " +
-                              std::strerror(errno));
+            throw UpdateError("The file \"" + pattern +
+                              "\" could not be created: " + std::strerror(errno));
         path_ = name.data();
     }
     ~TemporaryFile() {
@@ -233,8 +233,8 @@ TUpgradeOutcome TUpgrader::DownloadAll(const TDownloadInfo& manifest) {
 void TUpgrader::CreateMissingFolders(const std::string& folder) {
     std::vector<std::string> missing;
     std::error_code ignored;
-    for (std::filesystem::path path = folder; !path.empty() && !std::filesystem::exists(path, ignored);
-         path = path.parent_path()) {
+    for (std::filesystem::path path = folder;
+         !path.empty() && !std::filesystem::exists(path, ignored); path = path.parent_path()) {
         missing.push_back(path.string());
         if (path == path.parent_path())
             break;
@@ -244,7 +244,8 @@ void TUpgrader::CreateMissingFolders(const std::string& folder) {
         std::error_code error;
         std::filesystem::create_directory(*it, error);
         if (error)
-            throw UpdateError("The folder \"" + *it + "\" could not be created: " + error.message());
+            throw UpdateError("The folder \"" + *it +
+                              "\" could not be created: " + error.message());
         std::lock_guard lock(journalLock_);
         journal_.AddFolder(*it);
     }

@@ -30,8 +30,8 @@ public:
     using Progress2Event =
         std::function<void(int singleProgress, int multiProgress, uint32_t remnantTime,
                            uint32_t speed, uint32_t statusCode, const std::string& statusText)>;
-    using FileEvent = std::function<void(const std::string& url, const std::string& localfile,
-                                         int64_t size)>;
+    using FileEvent =
+        std::function<void(const std::string& url, const std::string& localfile, int64_t size)>;
     using FinishEvent = std::function<void()>;
 
     // The status code of every progress report; its text is the URL being fetched.

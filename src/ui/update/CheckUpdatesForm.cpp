@@ -12,6 +12,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 #include "engine/update/DownloadInfo.h"
@@ -80,8 +81,9 @@ void TCheckUpdatesForm::BuildControls() {
     auto* titleShape = new QFrame(this);
     titleShape->setObjectName("TitleShape");
     titleShape->setFixedHeight(kTitleHeight);
-    titleShape->setStyleSheet("#TitleShape { background: white; border: 1px solid white; }"
-                              "#LabelTitle { color: black; }");
+    titleShape->setStyleSheet(
+        "#TitleShape { background: white; border: 1px solid white; }"
+        "#LabelTitle { color: black; }");
 
     labelTitle_ = new QLabel(kTitleText, titleShape);
     labelTitle_->setObjectName("LabelTitle");
@@ -115,11 +117,19 @@ void TCheckUpdatesForm::BuildControls() {
     buttonCheck_ = new QPushButton(this);
     buttonCheck_->setObjectName("ButtonCheck");
     buttonCheck_->setDefault(true);
+    // Wide enough for every caption, so the buttons do not move when the role changes.
+    int captionWidth = 0;
+    for (const char* caption : {"Check for Updates", "Install", "Stop"})
+        captionWidth =
+            std::max(captionWidth, buttonCheck_->fontMetrics().horizontalAdvance(caption));
+    buttonCheck_->setMinimumWidth(captionWidth +
+                                  2 * buttonCheck_->fontMetrics().averageCharWidth() + 16);
     SetRole(RoleCheck, "Check for Updates");
     connect(buttonCheck_, &QPushButton::clicked, this, &TCheckUpdatesForm::ButtonCheckClick);
 
     buttonClose_ = new QPushButton("&Close", this);
     buttonClose_->setObjectName("ButtonClose");
+    buttonClose_->setMinimumWidth(buttonClose_->sizeHint().width() + 16);
     connect(buttonClose_, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* buttons = new QHBoxLayout;
@@ -128,7 +138,8 @@ void TCheckUpdatesForm::BuildControls() {
     buttons->addWidget(buttonClose_);
 
     auto* body = new QVBoxLayout;
-    body->setContentsMargins(12, 8, 12, 12);
+    body->setContentsMargins(12, 10, 12, 12);
+    body->setSpacing(8);
     body->addWidget(memoInfo_, 1);
     body->addWidget(progressBarDownload_);
     body->addLayout(buttons);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "UpdateTestSupport.h"
 #include "engine/update/DownloadInfo.h"
 #include "engine/update/DownloadPolicy.h"
 #include "engine/update/PathMacros.h"
@@ -11,7 +12,6 @@
 #include "engine/update/UpdateAddress.h"
 #include "engine/update/UpdateError.h"
 #include "support/TempProfile.h"
-#include "UpdateTestSupport.h"
 
 using namespace quenvar;
 using namespace quenvar::test;
@@ -30,8 +30,8 @@ TEST(ProfileFile, ValuesAreCutTo2047CharactersAndKeyListsTo16384Bytes) {
     std::string accented;
     for (int i = 0; i < 3000; ++i)
         accented += "\xC3\xA9";  // é, two bytes in UTF-8
-    std::string text = "[Update]\nDetails=" + std::string(3000, 'x') + "\nNotes=" + accented +
-                       "\n[Files]\n";
+    std::string text =
+        "[Update]\nDetails=" + std::string(3000, 'x') + "\nNotes=" + accented + "\n[Files]\n";
     for (int i = 0; i < 2000; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "file_%04d", i);  // 9 bytes + terminator
@@ -98,16 +98,23 @@ TEST_F(PathMacrosTest, RefusesLocalPathsOutsideTheAllowedFolders) {
     std::filesystem::create_directories(profile_.Path("tmp"));
     std::filesystem::create_symlink("/etc", profile_.Path("tmp/etc-link"));
     const char* refused[] = {
-        "/etc/cron.d/quenvar",          "%Temp%/../../etc/passwd", "..\\outside.txt",
-        "%Temp%/etc-link/passwd",       "%Temp%/",                 "",
+        "/etc/cron.d/quenvar",
+        "%Temp%/../../etc/passwd",
+        "..\\outside.txt",
+        "%Temp%/etc-link/passwd",
+        "%Temp%/",
+        "",
         "/usr/local/bin/quenvar",
     };
     for (const char* path : refused)
         EXPECT_THROW(CheckLocalPath(path, ExpandPathMacros(path)), UpdateError) << path;
 
     const std::string accepted[] = {
-        "%Temp%/quenvar/setup.deb", "%Personal%/notes.txt", "setup.deb",
-        UpdateFolder() + "/quenvar.deb", profile_.Home() + "/Downloads/q.deb",
+        "%Temp%/quenvar/setup.deb",
+        "%Personal%/notes.txt",
+        "setup.deb",
+        UpdateFolder() + "/quenvar.deb",
+        profile_.Home() + "/Downloads/q.deb",
     };
     for (const std::string& path : accepted)
         EXPECT_NO_THROW(CheckLocalPath(path, ExpandPathMacros(path))) << path;

@@ -36,7 +36,8 @@ private:
 // The text of an update manifest.
 inline std::string ManifestText(const std::string& version, const std::string& details,
                                 const std::vector<std::pair<std::string, std::string>>& files) {
-    std::string text = "[Update]\r\nVersion=" + version + "\r\nDetails=" + details + "\r\n[Files]\r\n";
+    std::string text =
+        "[Update]\r\nVersion=" + version + "\r\nDetails=" + details + "\r\n[Files]\r\n";
     for (const auto& [local, url] : files)
         text += local + "=" + url + "\r\n";
     return text;

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include "UpdateTestSupport.h"
 #include "engine/update/UpdateError.h"
 #include "engine/update/Upgrader.h"
 #include "support/HttpTestServer.h"
 #include "support/TempProfile.h"
-#include "UpdateTestSupport.h"
 
 using namespace quenvar;
 using namespace quenvar::test;
@@ -54,7 +54,8 @@ protected:
     void SetUp() override {
         environment_.Set("TMPDIR", profile_.Path("tmp"));
         const std::string trap = "http://127.0.0.1:" + std::to_string(server_.Port());
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        for (const char* name :
+             {"http_proxy", "https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
             environment_.Set(name, trap);
         environment_.Set("NO_PROXY", "127.0.0.1,localhost");
         environment_.Set("no_proxy", "127.0.0.1,localhost");
@@ -139,8 +140,8 @@ TEST_F(UpgraderTest, RemoteSizeComesFromHeadWith200AndANumericLength) {
         std::string path;
         int64_t size;
     } cases[] = {
-        {"file.bin", 1234},           {"nolength/file.bin", -1}, {"badlength/file.bin", -1},
-        {"status/404/file.bin", -1},  {"status/500/file.bin", -1}, {"status/204/file.bin", -1},
+        {"file.bin", 1234},          {"nolength/file.bin", -1},   {"badlength/file.bin", -1},
+        {"status/404/file.bin", -1}, {"status/500/file.bin", -1}, {"status/204/file.bin", -1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(upgrader_.GetRemoteFileSize(server_.Url(c.path)), c.size) << c.path;
@@ -168,7 +169,8 @@ TEST_F(UpgraderTest, DownloadsEveryFileIntoAMissingTempFolderWrittenInLowerCase)
                            "end " + Temp("fresh/deeper/setup.deb"), "finish"}));
     const std::vector<std::string> journal = upgrader_.Journal().Entries();
     EXPECT_NE(std::find(journal.begin(), journal.end(), "1=" + Temp("fresh/")), journal.end());
-    EXPECT_NE(std::find(journal.begin(), journal.end(), "1=" + Temp("fresh/deeper/")), journal.end());
+    EXPECT_NE(std::find(journal.begin(), journal.end(), "1=" + Temp("fresh/deeper/")),
+              journal.end());
     EXPECT_NE(std::find(journal.begin(), journal.end(), "0=" + Temp("fresh/deeper/setup.deb")),
               journal.end());
     ASSERT_FALSE(percents.empty());
@@ -189,7 +191,8 @@ TEST_F(UpgraderTest, AFailedFileRollsBackTheRun) {
         std::string thirdUrl;
     } cases[] = {
         {"second of three cut off", server_.Url("cut/two.bin"), server_.Url("three.bin")},
-        {"second of three answers 500", server_.Url("getstatus/500/two.bin"), server_.Url("three.bin")},
+        {"second of three answers 500", server_.Url("getstatus/500/two.bin"),
+         server_.Url("three.bin")},
         {"last file fails", server_.Url("two.bin"), server_.Url("cut/three.bin")},
     };
     for (const Case& c : cases) {
@@ -217,7 +220,8 @@ TEST_F(UpgraderTest, AFailedFileRollsBackTheRun) {
         EXPECT_NE(outcome.message.find("rolled back"), std::string::npos);
         if (c.thirdUrl == server_.Url("three.bin")) {
             EXPECT_FALSE(fs::exists(Temp("second"))) << "nested created folders are removed";
-            EXPECT_EQ(std::count(events_.begin(), events_.end(), "begin " + Temp("third/three.bin")), 0);
+            EXPECT_EQ(
+                std::count(events_.begin(), events_.end(), "begin " + Temp("third/three.bin")), 0);
         } else {
             EXPECT_EQ(ReadFile(Temp("second/inner/two.bin")).size(), 100000u);
         }
@@ -270,7 +274,8 @@ TEST_F(UpgraderTest, RefusesUnsafeManifestsBeforeAnyTransfer) {
         std::pair<std::string, std::string> entry;
     } cases[] = {
         {"plain http to another host", {"%Temp%/x.deb", "http://updates.example.com/x.deb"}},
-        {"a path leaving the temporary folder", {"%Temp%/../../../etc/x.conf", server_.Url("ok.bin")}},
+        {"a path leaving the temporary folder",
+         {"%Temp%/../../../etc/x.conf", server_.Url("ok.bin")}},
         {"an absolute path elsewhere", {"/usr/local/bin/quenvar", server_.Url("ok.bin")}},
     };
     for (const Case& c : cases) {

@@ -100,7 +100,8 @@ void CheckUpdatesFormTest::Shot(const QString& name) const {
 }
 
 void CheckUpdatesFormTest::sameVersionHasNoUpdate() {
-    ServeManifest(QString::fromStdString(FileVersion()), "Nothing new", {{"%Temp%/a.deb", "a.deb"}});
+    ServeManifest(QString::fromStdString(FileVersion()), "Nothing new",
+                  {{"%Temp%/a.deb", "a.deb"}});
     form_ = OpenForm();
     QCOMPARE(form_->windowTitle(), QString("Online Update"));
     QCOMPARE(ButtonCheck()->text(), QString("Check for Updates"));
@@ -144,8 +145,9 @@ void CheckUpdatesFormTest::checkInstallAndHandOverTheLastFile() {
 void CheckUpdatesFormTest::stopDuringADownloadRollsBack() {
     server_->Serve("one.bin", "first");
     server_->Serve("big.bin", std::string(600000, 'b'));
-    ServeManifest("99.0.0.0", "Notes", {{"%Temp%/first/one.bin", "one.bin"},
-                                        {"%Temp%/stalled/big.bin", "stall/big.bin"}});
+    ServeManifest(
+        "99.0.0.0", "Notes",
+        {{"%Temp%/first/one.bin", "one.bin"}, {"%Temp%/stalled/big.bin", "stall/big.bin"}});
     form_ = OpenForm();
     ButtonCheck()->click();
     QTRY_COMPARE(Role(), int(TCheckUpdatesForm::RoleInstall));
