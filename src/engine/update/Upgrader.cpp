@@ -85,6 +85,11 @@ TUpgrader::TUpgrader() {
 }
 
 bool TUpgrader::CheckForUpdate(TDownloadInfo* target) {
+    stopRequested_ = false;
+    return CheckManifest(target);
+}
+
+bool TUpgrader::CheckManifest(TDownloadInfo* target) {
     if (target)
         target->Clear();
     stopped_ = false;
@@ -134,15 +139,34 @@ TUpgradeOutcome TUpgrader::Start(const TDownloadInfo* manifest) {
 }
 
 void TUpgrader::Stop() {
+    stopRequested_ = true;
     stopped_ = true;
 }
 
+// Stopped alone would lose a Stop that comes while a step of the run sets it back to false.
+bool TUpgrader::StopAsked() const {
+    return stopped_ || stopRequested_;
+}
+
 TUpgradeOutcome TUpgrader::Upgrade(const TDownloadInfo* manifest) {
+    stopRequested_ = false;
     TDownloadInfo work;
-    if (manifest)
+    if (manifest) {
         work = *manifest;
-    else if (!CheckForUpdate(&work))
-        return {TUpgradeOutcome::Kind::NoUpdate, "There are no updates available"};
+    } else {
+        bool found = false;
+        try {
+            found = CheckManifest(&work);
+        } catch (const UpdateError&) {
+            if (!stopRequested_)
+                throw;
+        }
+        if (stopRequested_)
+            return {TUpgradeOutcome::Kind::Stopped,
+                    "The update was stopped. Nothing was downloaded."};
+        if (!found)
+            return {TUpgradeOutcome::Kind::NoUpdate, "There are no updates available"};
+    }
     stopped_ = false;
     TUpgradeOutcome outcome = DownloadAll(work);
     stopped_ = true;
@@ -184,7 +208,7 @@ TUpgradeOutcome TUpgrader::DownloadAll(const TDownloadInfo& manifest) {
 
     TUpgradeOutcome outcome{Kind::Finished, {}};
     for (size_t i = 0; i < count; ++i) {
-        if (stopped_) {
+        if (StopAsked()) {
             outcome = {Kind::Stopped, {}};
             break;
         }
@@ -207,7 +231,7 @@ TUpgradeOutcome TUpgrader::DownloadAll(const TDownloadInfo& manifest) {
         }
         if (OnFileEnd)
             OnFileEnd(url, local, sizes[i]);
-        if (result.aborted && stopped_) {
+        if (result.aborted && StopAsked()) {
             outcome = {Kind::Stopped, {}};
             break;
         }
@@ -285,7 +309,7 @@ bool TUpgrader::ReportProgress(int64_t progress, int64_t maximum, const std::str
         OnProgress2(figures.SingleProgress, figures.MultiProgress, figures.RemnantTime,
                     figures.Speed, kStatusDownloadingData, statusText);
     }
-    return !stopped_;
+    return !StopAsked();
 }
 
 int64_t TUpgrader::GetRemoteFileSize(const std::string& url) const {

@@ -78,13 +78,16 @@ public:
     UpdateJournal Journal() const;
 
 private:
+    bool CheckManifest(TDownloadInfo* target);
     TDownloadInfo ReadManifest(const std::string& url);
+    bool StopAsked() const;
     TUpgradeOutcome DownloadAll(const TDownloadInfo& manifest);
     HttpTransfer::Result DownloadFile(const std::string& url, const std::string& local);
     void CreateMissingFolders(const std::string& folder);
     bool ReportProgress(int64_t progress, int64_t maximum, const std::string& statusText);
 
     std::atomic<bool> stopped_{true};
+    std::atomic<bool> stopRequested_{false};
     std::atomic<bool> running_{false};
     std::string exeFolder_;
     TProgressEx progress_;

@@ -267,6 +267,29 @@ TEST_F(UpgraderTest, StopDuringAStalledTransferRollsBack) {
     EXPECT_TRUE(upgrader_.Stopped());
 }
 
+TEST_F(UpgraderTest, StopWhileTheManifestIsReadDownloadsNothing) {
+    server_.Serve("a.bin", "a");
+    ServeManifest({{"%Temp%/new/a.bin", server_.Url("a.bin")}});
+    upgrader_.UpdateInfoURL = server_.Url("stall/download/quenvar.inf");
+    std::atomic<bool> receiving{false};
+    upgrader_.OnProgress = [&](const TProgressEx& progress, uint32_t, const std::string&) {
+        if (progress.FileDownloaded > 0)
+            receiving = true;
+    };
+
+    TUpgradeOutcome outcome;
+    std::thread worker([&] { outcome = upgrader_.Start(); });
+    while (!receiving)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    upgrader_.Stop();
+    worker.join();
+
+    EXPECT_EQ(outcome.kind, TUpgradeOutcome::Kind::Stopped) << outcome.message;
+    EXPECT_TRUE(events_.empty());
+    EXPECT_FALSE(fs::exists(Temp("new")));
+    EXPECT_TRUE(fs::is_empty(Temp())) << "the partial manifest is removed";
+}
+
 TEST_F(UpgraderTest, RefusesUnsafeManifestsBeforeAnyTransfer) {
     server_.Serve("ok.bin", "fine");
     struct Case {
