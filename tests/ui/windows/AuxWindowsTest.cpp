@@ -173,7 +173,7 @@ private slots:
                  QString("Report is being generated"));
 
         page.resize(800, 500);
-        QCOMPARE(panel.pos(), QPoint((800 - 210) / 2, (500 - 50) / 2 - 10));
+        QTRY_COMPARE(panel.pos(), QPoint((800 - 210) / 2, (500 - 50) / 2 - 10));
 
         panel.SetActive(false);
         QVERIFY(!panel.isVisibleTo(&page));

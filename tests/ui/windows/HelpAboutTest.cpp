@@ -54,7 +54,7 @@ private slots:
         const QDir folder(HelpTopics::Folder());
         const QStringList pages = folder.entryList({"*.htm"}, QDir::Files);
         QVERIFY(pages.size() >= 10);
-        static const QRegularExpression link(R"(href="([^"]*)")");
+        static const QRegularExpression link("href=\"([^\"]*)\"");
         for (const QString& page : pages) {
             QFile file(folder.filePath(page));
             QVERIFY(file.open(QIODevice::ReadOnly));
@@ -130,7 +130,7 @@ private slots:
         about.show();
         const QString name = about.findChild<QLabel*>("ProgramNameLabel")->text();
         QCOMPARE(name, "Ostrel Quenvar " + QString::fromStdString(quenvar::FileVersion()));
-        QVERIFY(QRegularExpression(R"(^Ostrel Quenvar \d+\.\d+\.\d+\.\d+$)").match(name).hasMatch());
+        QVERIFY(QRegularExpression("^Ostrel Quenvar \\d+\\.\\d+\\.\\d+\\.\\d+$").match(name).hasMatch());
         QCOMPARE(about.windowTitle(), QString("About"));
         QVERIFY(about.findChild<QPushButton*>("OkBitBtn")->isDefault());
         QVERIFY(!about.findChild<QLabel*>("LogoImage")->pixmap().isNull());
