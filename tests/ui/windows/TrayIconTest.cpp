@@ -1,0 +1,51 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "ui/windows/Icons.h"
+#include "ui/windows/TrayIcon.h"
+
+using quenvar::ui::Icons;
+using quenvar::ui::TTrayIcon;
+
+class TrayIconTest : public QObject {
+    Q_OBJECT
+private slots:
+    void toolTipIsCutToSixtyTwoCharacters_data() {
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("kept");
+        const QString seventy = QString(62, 'a') + QString(8, 'b');
+        QTest::newRow("70 characters") << seventy << QString(62, 'a');
+        QTest::newRow("exactly 62") << QString(62, 'c') << QString(62, 'c');
+        QTest::newRow("short") << "Quenvar" << "Quenvar";
+        QTest::newRow("empty") << "" << "";
+        // A character of two UTF-16 units across the cut is dropped whole, never halved.
+        const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x92");
+        QTest::newRow("pair across the cut") << QString(61, 'd') + emoji + "tail" << QString(61, 'd');
+        QTest::newRow("pair before the cut") << QString(60, 'e') + emoji + "tail"
+                                             << QString(60, 'e') + emoji;
+    }
+    void toolTipIsCutToSixtyTwoCharacters() {
+        QFETCH(QString, toolTip);
+        QFETCH(QString, kept);
+        TTrayIcon tray;
+        tray.SetToolTip(toolTip);
+        QCOMPARE(tray.ToolTip(), kept);
+    }
+
+    void withoutANotificationAreaActivatingShowsNothing() {
+        // The offscreen platform, like a bare X server, has no notification area: the caller
+        // asks first and keeps its main window reachable.
+        QVERIFY(!TTrayIcon::IsAvailable());
+        TTrayIcon tray;
+        tray.SetIcon(Icons::Get(Icons::Id::Application));
+        tray.SetActive(true);
+        tray.SetActive(true);
+        QVERIFY(tray.Active());
+        QVERIFY(!tray.IsShown());
+        tray.SetActive(false);
+        QVERIFY(!tray.Active());
+    }
+};
+
+QTEST_MAIN(TrayIconTest)
+#include "TrayIconTest.moc"
