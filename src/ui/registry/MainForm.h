@@ -9,6 +9,7 @@
 
 #include "engine/monitor/ServerList.h"
 #include "engine/serverlist/ServerListFile.h"
+#include "engine/sqlserver/ConnectionProperties.h"
 #include "engine/servertree/TreeNodes.h"
 
 class QLabel;

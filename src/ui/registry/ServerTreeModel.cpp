@@ -5,7 +5,7 @@
 
 #include "engine/servertree/ServerTreeQueries.h"
 
-namespace quenvar {
+namespace quenvar::ui {
 
 namespace {
 
@@ -180,4 +180,4 @@ bool ServerTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action,
     return false;
 }
 
-}  // namespace quenvar
+}  // namespace quenvar::ui

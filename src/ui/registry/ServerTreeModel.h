@@ -5,7 +5,11 @@
 
 #include "engine/servertree/TreeNodes.h"
 
-namespace quenvar {
+namespace quenvar::ui {
+
+using quenvar::TTreeNode;
+using quenvar::TTreeNodes;
+using quenvar::TServerInfo;
 
 // The server tree (groups, servers and their page nodes) as a Qt item model. The engine's
 // TTreeNodes stays the one copy of the tree; every change goes through this model so the views
@@ -67,4 +71,4 @@ private:
     IconProvider icons_;
 };
 
-}  // namespace quenvar
+}  // namespace quenvar::ui

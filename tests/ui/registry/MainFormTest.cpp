@@ -66,12 +66,15 @@ private:
     std::unique_ptr<qsim::SimServer> simulator_;
     std::unique_ptr<TMainForm> form_;
 
-    TServerInfo* Sales() {
+    TServerInfo* Server(const std::string& alias) {
         for (int i = 0; i < form_->Servers().Count(); ++i)
-            if (form_->Servers().Items(i)->Settings.Alias == "Sales")
+            if (form_->Servers().Items(i)->Settings.Alias == alias)
                 return form_->Servers().Items(i);
         return nullptr;
     }
+    TServerInfo* Sales() { return Server("Sales"); }
+    // A server's node, whatever its text says meanwhile (" (refreshing...)").
+    TTreeNode* ServerNode(const std::string& alias) { return form_->ServerNode(Server(alias)); }
     TTreeNode* NodeNamed(const std::string& text) {
         for (TTreeNode* node : form_->Nodes().AllNodes())
             if (node->Text == text)
@@ -93,7 +96,9 @@ private:
 private slots:
     void init() {
         profile_ = std::make_unique<test::TempProfile>();
-        Options.Replace(TOption{});
+        TOption options;
+        options.AutoStart = false;  // each test starts monitoring itself
+        Options.Replace(options);
         simulator_ = std::make_unique<qsim::SimServer>();
         const uint16_t port = simulator_->Start("127.0.0.1", 0);
         WriteServerList(ServerListFilePath(), port);
@@ -111,12 +116,12 @@ private slots:
 
     void loadsTheTreeAndFollowsEachServersState() {
         QCOMPARE(form_->TreeModel().rowCount(), 2);
-        QVERIFY(NodeNamed("Production") && NodeNamed("Test") && NodeNamed("Sales"));
-        QTRY_COMPARE_WITH_TIMEOUT(NodeNamed("Sales")->ImageIndex, TreeImage::ServerIdle, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(NodeNamed("Nowhere")->ImageIndex, TreeImage::ServerFailed,
+        QVERIFY(NodeNamed("Production") && NodeNamed("Test") && ServerNode("Sales"));
+        QTRY_COMPARE_WITH_TIMEOUT(ServerNode("Sales")->ImageIndex, TreeImage::ServerIdle, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(ServerNode("Nowhere")->ImageIndex, TreeImage::ServerFailed,
                                   15000);
         // A connected server gets its five page nodes.
-        QTRY_COMPARE(NodeNamed("Sales")->Count(), 5);
+        QTRY_COMPARE(ServerNode("Sales")->Count(), 5);
         // The first node is selected and the path bar shows it.
         QCOMPARE(form_->Tree().SelectedNode(), NodeNamed("Production"));
     }
@@ -130,7 +135,7 @@ private slots:
         QTRY_VERIFY(Action("actStop")->isEnabled());
         QVERIFY(!Action("actStart")->isEnabled());
         // Page nodes enable the same actions as their server.
-        QTRY_COMPARE(NodeNamed("Sales")->Count(), 5);
+        QTRY_COMPARE(ServerNode("Sales")->Count(), 5);
         form_->Tree().SelectNode(NodeNamed("History"));
         QTRY_VERIFY(Action("actStop")->isEnabled());
         Action("actStop")->trigger();
@@ -142,10 +147,10 @@ private slots:
     }
 
     void dragRules() {
-        QTRY_COMPARE(NodeNamed("Sales")->Count(), 5);
+        QTRY_COMPARE(ServerNode("Sales")->Count(), 5);
         TTreeNode* production = NodeNamed("Production");
         TTreeNode* test = NodeNamed("Test");
-        TTreeNode* sales = NodeNamed("Sales");
+        TTreeNode* sales = ServerNode("Sales");
         TTreeNode* page = NodeNamed("History");
         struct Case {
             TTreeNode* dragged;
@@ -155,7 +160,7 @@ private slots:
         const Case cases[] = {
             {sales, test, true},          // a server onto another group
             {sales, production, false},   // onto its own group
-            {sales, NodeNamed("Nowhere"), false},  // onto a server
+            {sales, ServerNode("Nowhere"), false},  // onto a server
             {sales, page, false},         // onto a page node
             {page, test, false},          // a page node is never dragged
             {test, production, true},     // a group onto a group
@@ -205,7 +210,9 @@ private slots:
         QVERIFY(Sales() != nullptr);
         QTRY_VERIFY_WITH_TIMEOUT(Sales() == nullptr, 10000);
         QVERIFY(ticks >= 10);
-        QVERIFY(!NodeNamed("Sales"));
+        QCOMPARE(NodeNamed("Production")->Count(), 1);
+        for (TTreeNode* node : form_->Nodes().AllNodes())
+            QVERIFY(!node->Data || form_->Servers().IndexOfID(node->Data->ID) >= 0);
         QVERIFY(!form_->Busy());
         // Saved at once: a reload finds one server.
         TTreeNodes reloaded;
@@ -243,6 +250,7 @@ private slots:
     }
 
     void exitWithoutMonitoringAsksNothing() {
+        QTRY_VERIFY_WITH_TIMEOUT(!Server("Nowhere")->Refreshing() && !Sales()->Refreshing(), 15000);
         QSignalSpy closed(form_.get(), &TMainForm::Closed);
         form_->ExitProcedure();
         QVERIFY(MessageBox::shown().isEmpty());
@@ -267,6 +275,7 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a history database at all");
         file.close();
+        MessageBox::setNextAnswer(QMessageBox::Ok);
         form_->ImportHistory(foreign);
         QCOMPARE(MessageBox::lastText(), QStringLiteral("Inavalid file format or file is corrupt!"));
         QVERIFY(!form_->Busy());
