@@ -148,7 +148,7 @@ TEST_F(OptionsTest, AWronglyTypedValueStopsTheLoadThere) {
 
 TEST_F(OptionsTest, AnUnreadableRegistryFileIsReportedNotOverwritten) {
     TOption::UpdateAutoRun(true);
-    StoreOptions("\"AutoRun\"=dword:1\n\"SMTPServer\"=mail\n");
+    StoreOptions("\"AutoRun\"=dword:00000001\n\"SMTPServer\"=mail\n");
     std::string broken = ReadWholeFile(profile_.RegistryFile());
 
     TOption options;
