@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/TextTrim.h"
 #include "platform/Utf16Text.h"
 #include "platform/registry/RegistryError.h"
 
@@ -19,12 +20,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Blanks and the carriage return of a line written on Windows.
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+    return TrimCharacters(s, " \t\r");
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
