@@ -2,23 +2,11 @@
 
 #include <cstdio>
 
+#include "platform/TextTrim.h"
+
 namespace quenvar {
 
 namespace {
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string Trim(const std::string& text) {
-    size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
-        ++first;
-    size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
 
 // A header value on one line: line breaks in it would start new headers.
 std::string OneLine(const std::string& text) {
@@ -107,7 +95,7 @@ std::vector<std::string> SplitAddressList(const std::string& list) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos)
             comma = list.size();
-        std::string entry = Trim(list.substr(start, comma - start));
+        std::string entry(TrimCharacters(list.substr(start, comma - start), " \t"));
         if (!entry.empty())
             entries.push_back(std::move(entry));
         start = comma + 1;
@@ -119,8 +107,8 @@ std::string EnvelopeAddress(const std::string& mailbox) {
     size_t open = mailbox.find('<');
     size_t close = mailbox.find('>', open);
     if (open != std::string::npos && close != std::string::npos)
-        return Trim(mailbox.substr(open + 1, close - open - 1));
-    return Trim(mailbox);
+        return std::string(TrimCharacters(mailbox.substr(open + 1, close - open - 1), " \t"));
+    return std::string(TrimCharacters(mailbox, " \t"));
 }
 
 std::string MailDate(std::time_t time) {

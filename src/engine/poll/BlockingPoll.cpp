@@ -14,22 +14,9 @@
 #include "engine/notify/ErrorLog.h"
 #include "engine/notify/MailSender.h"
 #include "engine/options/Option.h"
+#include "platform/TextTrim.h"
 
 namespace quenvar {
-
-namespace {
-
-std::string TrimControl(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
 
 TBlockingPoll::TBlockingPoll(EngineClock& clock) : clock_(clock) {}
 
@@ -83,7 +70,7 @@ bool TBlockingPoll::RunBlockingQuery(TSqlQuery& query, const TOption& options,
     } catch (const std::exception& error) {
         if (!options.AutoReconnect)
             throw;
-        const std::string logFile = TrimControl(options.LogFile);
+        const std::string logFile(TrimBlanksAndControls(options.LogFile));
         if (!logFile.empty())
             WriteErrorLog(logFile, "[" + serverName + "] 0x00000001", error.what());
         return false;
