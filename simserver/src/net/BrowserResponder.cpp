@@ -39,9 +39,11 @@ std::vector<uint8_t> ServerResponse(const BrowserInstance& instance) {
                              instance.instanceName + ";IsClustered;No;Version;" +
                              instance.version + ";tcp;" + std::to_string(instance.tcpPort) +
                              ";;";
-    std::vector<uint8_t> datagram = {kServerResponse, static_cast<uint8_t>(text.size()),
-                                     static_cast<uint8_t>(text.size() >> 8)};
-    datagram.insert(datagram.end(), text.begin(), text.end());
+    std::vector<uint8_t> datagram(3 + text.size());
+    datagram[0] = kServerResponse;
+    datagram[1] = static_cast<uint8_t>(text.size());
+    datagram[2] = static_cast<uint8_t>(text.size() >> 8);
+    std::copy(text.begin(), text.end(), datagram.begin() + 3);
     return datagram;
 }
 
