@@ -9,6 +9,7 @@ PACKAGES=(
   unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
+  libssl-dev openssl
   libpugixml-dev zlib1g-dev
   nlohmann-json3-dev
   python3 python3-aiosmtpd
