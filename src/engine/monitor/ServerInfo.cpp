@@ -334,11 +334,7 @@ void TServerInfo::PollLocked() {
         ChangeState(TServerState::Failed);
         SwitchMonitoring(false);
     }
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        latest_ = poll_->Current();
-        lastPoll_ = clock_.Now();
-    }
+    lastPoll_ = clock_.Now();
     polling_ = false;
     ++pollCount_;
     Report([&](TServerListener& listener) {
@@ -347,13 +343,14 @@ void TServerInfo::PollLocked() {
 }
 
 std::optional<TProcessList> TServerInfo::TakeLatest() {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!latest_)
+    // Whoever holds the connection knows no poll runs; while a poll (or a connect attempt) has
+    // it, the hand-over waits for a later call rather than block the caller.
+    std::unique_lock<std::mutex> gate(connectionMutex_, std::try_to_lock);
+    if (!gate.owns_lock() || shownPollCount_ == pollCount_)
         return std::nullopt;
-    std::optional<TProcessList> snapshot = std::move(latest_);
-    latest_.reset();
+    shownPollCount_ = pollCount_;
     lastShown_ = lastPoll_.load();
-    return snapshot;
+    return poll_->Current();
 }
 
 bool TServerInfo::ShowLatest() {

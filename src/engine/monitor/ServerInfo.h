@@ -129,8 +129,9 @@ public:
     // monitoring is off.
     void Poll();
 
-    // When a poll has finished since the last hand-over: passes a copy of its snapshot to the
-    // listener's OnSnapshot and returns true; otherwise false. Never sees a poll half done.
+    // When a poll has finished since the last hand-over and none runs now: passes a copy of its
+    // snapshot to the listener's OnSnapshot and returns true; otherwise false. Never sees a poll
+    // half done. Not to be called from a listener call.
     bool ShowLatest();
     // The same hand-over, returning the snapshot instead of calling the listener.
     std::optional<TProcessList> TakeLatest();
@@ -168,11 +169,10 @@ private:
     std::unique_ptr<TBlockingPoll> poll_;
     std::string pollServerName_;  // ServerName of the last connect attempt, for poll messages
 
-    mutable std::mutex stateMutex_;  // guards lastError_, nodeName_, properties_, latest_
+    mutable std::mutex stateMutex_;  // guards lastError_, nodeName_, properties_
     std::string lastError_;
     std::string nodeName_;
     TServerProperties properties_;
-    std::optional<TProcessList> latest_;
 
     std::atomic<TServerState> state_{TServerState::Unverified};
     std::atomic<bool> interactive_{false};
@@ -186,6 +186,7 @@ private:
     std::atomic<TDateTime> lastShown_{0};
     std::atomic<uint64_t> pollCount_{0};
     std::atomic<int> statementTimeout_{kUnlimitedStatementTimeout};
+    uint64_t shownPollCount_ = 0;  // PollCount at the last hand-over; under connectionMutex_
 
     std::optional<TConnectionProperties> appliedSettings_;  // of the connection
 
