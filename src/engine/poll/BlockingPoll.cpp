@@ -9,7 +9,9 @@
 #include "engine/clock/EngineClock.h"
 #include "engine/poll/EventIndex.h"
 #include "engine/poll/ReadSnapshot.h"
+#include "engine/sqlserver/OdbcError.h"
 #include "engine/sqlserver/RunTemplate.h"
+#include "engine/sqlserver/SqlConnection.h"
 #include "engine/sqlserver/SqlQuery.h"
 #include "engine/notify/ErrorLog.h"
 #include "engine/notify/MailSender.h"
@@ -20,34 +22,35 @@ namespace quenvar {
 
 TBlockingPoll::TBlockingPoll(EngineClock& clock) : clock_(clock) {}
 
-std::string TBlockingPoll::Run(TSqlQuery& query, TTraceInfo& history, const TOption& options,
-                               const std::string& serverName) {
-    stage_ = 0;
+TPollOutcome TBlockingPoll::Run(TSqlQuery& query, TTraceInfo& history, const TOption& options,
+                                const std::string& serverName) {
+    TPollOutcome outcome;
+    TPollStage stage = TPollStage::BlockingQuery;
     pollTime_ = 0;
-    alertText_.clear();
     try {
         Begin(history);
         const bool queried = RunBlockingQuery(query, options, serverName);
-        stage_ = 1;
+        stage = TPollStage::Snapshot;
+        std::string alertText;
         if (!queried)
             alertRaised_ = false;
         else
             ReadCurrent(query);
         if (queried && !current_.Empty())
-            TrackEvents(query, options, serverName);
-        stage_ = 2;
+            alertText = TrackEvents(query, options, serverName);
+        stage = TPollStage::History;
         if (queried)
             history.WriteSnapshot(previous_, current_, pollTime_);
-        stage_ = 3;
-        if (!alertText_.empty())
-            SendAlert(history, options);
-        stage_ = 4;
+        stage = TPollStage::Alert;
+        if (!alertText.empty())
+            outcome.Alert = StoreAlert(history, options, alertText);
+        stage = TPollStage::Purge;
         if (queried && options.DeleteSetting)
             PurgeWhenDue(query, history, options);
     } catch (const std::exception& error) {
-        return "Error No: " + std::to_string(stage_) + "  " + error.what();
+        outcome.Failure = TPollFailure{stage, error.what()};
     }
-    return {};
+    return outcome;
 }
 
 void TBlockingPoll::Begin(TTraceInfo& history) {
@@ -88,8 +91,9 @@ void TBlockingPoll::ReadCurrent(TSqlQuery& query) {
     pollTime_ = current_.Items(0).ct;
 }
 
-void TBlockingPoll::TrackEvents(TSqlQuery& query, const TOption& options,
-                                const std::string& serverName) {
+std::string TBlockingPoll::TrackEvents(TSqlQuery& query, const TOption& options,
+                                       const std::string& serverName) {
+    std::string alertText;
     const TEventIndex previousEvents(previous_);
     for (TProcessItem& row : current_) {
         row.newevent = previous_.Empty();
@@ -106,12 +110,14 @@ void TBlockingPoll::TrackEvents(TSqlQuery& query, const TOption& options,
         row.dt = static_cast<int32_t>(std::fabs(SecondsDiff(clock_.Now(), row.firstseen)));
         if (!alertRaised_ && options.AlertSetting && row.dt >= options.AlertSeconds) {
             alertRaised_ = true;
-            alertText_ = ComposeAlertText(options.AlertSeconds, serverName, current_);
+            alertText = ComposeAlertText(options.AlertSeconds, serverName, current_);
         }
     }
+    return alertText;
 }
 
-void TBlockingPoll::SendAlert(TTraceInfo& history, const TOption& options) {
+TPollAlert TBlockingPoll::StoreAlert(TTraceInfo& history, const TOption& options,
+                                     const std::string& alertText) {
     int status = 0;
     std::string result;
     if (options.SentToSetting) {
@@ -119,7 +125,7 @@ void TBlockingPoll::SendAlert(TTraceInfo& history, const TOption& options) {
             std::string mailResult;
             const bool sent =
                 SendMail(options.SMTPServer, options.SMTPAccount, options.SMTPPassword,
-                         AlertMailBody(alertText_), kAlertMailSubject, options.SMTPPort,
+                         AlertMailBody(alertText), kAlertMailSubject, options.SMTPPort,
                          options.SendTo, options.SMTPSender, mailResult);
             status = sent ? 1 : 2;
             result = sent ? std::string() : mailResult;
@@ -128,7 +134,8 @@ void TBlockingPoll::SendAlert(TTraceInfo& history, const TOption& options) {
             result = error.what();
         }
     }
-    history.WriteAlert(alertText_, status, result, pollTime_);
+    history.WriteAlert(alertText, status, result, pollTime_);
+    return TPollAlert{pollTime_, alertText, static_cast<TAlertMailStatus>(status), result};
 }
 
 void TBlockingPoll::PurgeWhenDue(TSqlQuery& query, TTraceInfo& history, const TOption& options) {
@@ -151,6 +158,10 @@ std::string TBlockingPoll::FetchInputBuffer(TSqlQuery& query, int spid) {
         if (query.Eof() || query.FieldCount() < 3)
             return {};
         return query.Fields(2).AsString();
+    } catch (const OdbcError& error) {
+        if (error.IsConnectionLost() || error.IsTimeout() || !query.Connection().Connected())
+            throw;
+        return {};
     } catch (...) {
         return {};
     }
