@@ -16,9 +16,6 @@ namespace quenvar {
 namespace {
 
 constexpr int kDefaultSmtpPort = 25;
-constexpr long kConnectTimeoutSeconds = 15;
-// A dead or stalling server must not hold up the poll that sends an alert for long.
-constexpr long kTotalTimeoutSeconds = 30;
 
 struct CurlEasyDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
@@ -72,6 +69,12 @@ std::string MessageId(const std::string& sender) {
     return guid.substr(1, guid.size() - 2) + "@" + domain;
 }
 
+// A multipart boundary: "=_" cannot occur in base64, and the GUID keeps it out of any text.
+std::string Boundary() {
+    std::string guid = NewGuidString();
+    return "=_quenvar_" + guid.substr(1, guid.size() - 2);
+}
+
 // The library's text for the code, with the detail of its error buffer when that adds to it.
 std::string FailureText(CURLcode code, const char* detail) {
     std::string text = curl_easy_strerror(code);
@@ -87,40 +90,34 @@ std::string FailureText(CURLcode code, const char* detail) {
 
 }  // namespace
 
-bool SendMail(const std::string& server, const std::string& account, const std::string& password,
-              const std::string& body, const std::string& subject, int port,
-              const std::string& recipient, const std::string& sender, std::string& resultText) {
+TMailResult SendMail(const TMailSettings& settings, const TMailContent& content) {
     MailMessage message;
-    message.sender = sender;
-    message.recipients = SplitAddressList(recipient);
-    message.subject = subject;
-    message.body = body;
+    message.sender = settings.Sender;
+    message.recipients = SplitAddressList(settings.Recipients);
+    message.subject = content.Subject;
+    message.body = content.Body;
+    message.attachments = content.Attachments;
+    message.boundary = Boundary();
     message.date = std::time(nullptr);
-    message.messageId = MessageId(sender);
-    if (message.recipients.empty()) {
-        resultText = "No recipient address given";
-        return false;
-    }
+    message.messageId = MessageId(settings.Sender);
+    if (message.recipients.empty())
+        return {false, "No recipient address given"};
 
     InitialiseCurlOnce();
     CurlEasy curl(curl_easy_init());
-    if (!curl) {
-        resultText = "Cannot start the mail library";
-        return false;
-    }
+    if (!curl)
+        return {false, "Cannot start the mail library"};
     CurlList recipients;
     for (const std::string& address : message.recipients) {
         curl_slist* extended = curl_slist_append(recipients.get(), Angled(address).c_str());
-        if (!extended) {
-            resultText = "Out of memory";
-            return false;
-        }
+        if (!extended)
+            return {false, "Out of memory"};
         recipients.release();
         recipients.reset(extended);
     }
     Upload upload{message.Compose(), 0};
-    std::string url = SmtpUrl(server, port);
-    std::string from = Angled(sender);
+    std::string url = SmtpUrl(settings.Host, settings.Port);
+    std::string from = Angled(settings.Sender);
     char errorBuffer[CURL_ERROR_SIZE] = "";
 
     CURL* handle = curl.get();
@@ -128,13 +125,14 @@ bool SendMail(const std::string& server, const std::string& account, const std::
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp");
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS,
+                     static_cast<long>(settings.ConnectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(settings.TotalTimeout.count()));
     curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-    if (!account.empty()) {
+    if (!settings.Account.empty()) {
         curl_easy_setopt(handle, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-        curl_easy_setopt(handle, CURLOPT_USERNAME, account.c_str());
-        curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
+        curl_easy_setopt(handle, CURLOPT_USERNAME, settings.Account.c_str());
+        curl_easy_setopt(handle, CURLOPT_PASSWORD, settings.Password.c_str());
     }
     curl_easy_setopt(handle, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
@@ -143,12 +141,9 @@ bool SendMail(const std::string& server, const std::string& account, const std::
     curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
 
     CURLcode code = curl_easy_perform(handle);
-    if (code != CURLE_OK) {
-        resultText = FailureText(code, errorBuffer);
-        return false;
-    }
-    resultText = "Successful";
-    return true;
+    if (code != CURLE_OK)
+        return {false, FailureText(code, errorBuffer)};
+    return {true, "Successful"};
 }
 
 }  // namespace quenvar
