@@ -18,6 +18,7 @@ first stdout line once it accepts connections; stops on SIGTERM or when its stan
 """
 
 import asyncio
+import os
 import signal
 import sys
 import threading
@@ -103,17 +104,27 @@ def main():
         asyncio.start_server(make_session(mode), host="127.0.0.1", port=0))
     print(server.sockets[0].getsockname()[1], flush=True)
 
-    loop.add_signal_handler(signal.SIGTERM, loop.stop)
+    shutdown = loop.create_future()
+
+    def stop():
+        if not shutdown.done():
+            shutdown.set_result(None)
+
+    loop.add_signal_handler(signal.SIGTERM, stop)
 
     def watch_stdin():
-        sys.stdin.buffer.read()
-        loop.call_soon_threadsafe(loop.stop)
+        # The raw descriptor: a buffered read would hold a lock that interpreter shutdown wants.
+        while os.read(sys.stdin.fileno(), 4096):
+            pass
+        loop.call_soon_threadsafe(stop)
 
     threading.Thread(target=watch_stdin, daemon=True).start()
-    try:
-        loop.run_forever()
-    finally:
-        server.close()
+    loop.run_until_complete(shutdown)
+    server.close()
+    sessions = asyncio.all_tasks(loop)
+    for session in sessions:
+        session.cancel()
+    loop.run_until_complete(asyncio.gather(*sessions, return_exceptions=True))
 
 
 if __name__ == "__main__":

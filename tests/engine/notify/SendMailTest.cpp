@@ -141,6 +141,33 @@ TEST_F(SendMailTest, SeveralRecipientsEachGetTheMessage) {
         << HeadersOf(mail);
 }
 
+TEST_F(SendMailTest, AttachmentsArriveIntactBesideTheBody) {
+    std::string pdf;
+    for (int i = 0; i < 3000; ++i)
+        pdf += static_cast<char>((i * 131 + i / 256) % 256);  // every byte value, NULs included
+    pdf += "\r\n.\r\n";                                      // the end-of-data marker as data
+    TMailAttachment report{"Blocking report.pdf", "application/pdf", pdf};
+    TMailAttachment oneByte{"\xC3\x9C"
+                            "bersicht \"Mai\".csv",
+                            "", std::string(1, '\xFF')};
+    TMailContent content = Text("See the report.\rBye");
+    content.Attachments = {report, oneByte};
+
+    TMailResult result = SendMail(SettingsFor(server_.Port()), content);
+    ASSERT_TRUE(result.Sent) << result.Text;
+    ASSERT_TRUE(server_.WaitForMessages(1));
+    CapturedMail mail = server_.Messages().at(0);
+    ASSERT_EQ(mail.attachments.size(), 2u) << mail.content;
+    EXPECT_EQ(mail.attachments[0].file_name, report.FileName);
+    EXPECT_EQ(mail.attachments[0].content_type, "application/pdf");
+    EXPECT_TRUE(mail.attachments[0].data == pdf) << "the PDF's bytes changed on the way";
+    EXPECT_EQ(mail.attachments[1].file_name, oneByte.FileName);
+    EXPECT_EQ(mail.attachments[1].content_type, "application/octet-stream");
+    EXPECT_EQ(mail.attachments[1].data, oneByte.Data);
+    EXPECT_NE(mail.content.find("\r\n\r\nSee the report.\r\nBye\r\n"), std::string::npos)
+        << mail.content;
+}
+
 TEST(SendMailFailure, RefusedConnectionReturnsFalseWithTheConnectionError) {
     int port = UnusedPort();
     TMailResult result = SendMail(SettingsFor(port), Text("Hello", "Subject"));
