@@ -91,6 +91,8 @@ SmtpTestServer::SmtpTestServer(std::string acceptedUser, std::string acceptedPas
                          {"--user", acceptedUser, "--password", acceptedPassword});
     if (encryption == SmtpEncryption::StartTlsSelfSigned)
         arguments.push_back("--starttls");
+    if (encryption == SmtpEncryption::StartTlsBroken)
+        arguments.push_back("--starttls-broken");
     try {
         peer_ = std::make_unique<PythonPeer>(QUENVAR_SMTP_SERVER_SCRIPT, arguments);
     } catch (...) {

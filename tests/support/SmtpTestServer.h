@@ -30,6 +30,7 @@ struct CapturedMail {
 enum class SmtpEncryption {
     None,                 // plain SMTP only
     StartTlsSelfSigned,  // STARTTLS offered with a self-signed certificate; plain still accepted
+    StartTlsBroken,      // STARTTLS offered, but every TLS handshake fails; plain still accepted
 };
 
 // A real SMTP server (aiosmtpd under /usr/bin/python3) on 127.0.0.1 and a free port, started

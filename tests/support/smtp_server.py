@@ -1,10 +1,11 @@
 """SMTP server for tests: aiosmtpd on 127.0.0.1 and a free port.
 
-Usage: smtp_server.py MAIL_FOLDER [--user USER --password PASSWORD] [--starttls]
+Usage: smtp_server.py MAIL_FOLDER [--user USER --password PASSWORD] [--starttls | --starttls-broken]
 
 Prints the port on its first stdout line once it accepts connections. Offers AUTH LOGIN and
 PLAIN; a login succeeds only with USER and PASSWORD. With --starttls it also offers STARTTLS
-with a self-signed certificate made with openssl in MAIL_FOLDER (plain mail is still taken).
+with a self-signed certificate made with openssl in MAIL_FOLDER (plain mail is still taken); with
+--starttls-broken it offers STARTTLS but no TLS handshake succeeds.
 Each message is written to MAIL_FOLDER/NNNNNN.msg:
 
     MAIL FROM:<address>
@@ -87,7 +88,7 @@ def make_authenticator(user, password):
     return authenticate
 
 
-def self_signed_context(folder):
+def self_signed_context(folder, broken=False):
     cert = os.path.join(folder, "server.crt")
     key = os.path.join(folder, "server.key")
     subprocess.run(
@@ -97,6 +98,10 @@ def self_signed_context(folder):
     )
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(cert, key)
+    if broken:
+        # Clients of today refuse TLS 1.0 at their default security level: every handshake fails.
+        context.minimum_version = ssl.TLSVersion.TLSv1
+        context.maximum_version = ssl.TLSVersion.TLSv1
     return context
 
 
@@ -106,13 +111,16 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password")
     parser.add_argument("--starttls", action="store_true")
+    parser.add_argument("--starttls-broken", action="store_true")
     args = parser.parse_args()
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
     handler = Recorder(args.folder)
     authenticator = make_authenticator(args.user, args.password)
-    tls_context = self_signed_context(args.folder) if args.starttls else None
+    tls_context = None
+    if args.starttls or args.starttls_broken:
+        tls_context = self_signed_context(args.folder, broken=args.starttls_broken)
 
     def factory():
         return SMTP(

@@ -34,6 +34,11 @@ struct TMailResult {
 
 // Sends one e-mail over SMTP, plain text or, with attachments, MIME multipart/mixed. Never
 // raises for SMTP failures.
+//
+// STARTTLS is used when the server offers it; a certificate that cannot be verified still
+// encrypts, and a failed TLS handshake falls back to plain SMTP, each noted after "Successful".
+// The exchange ends at TotalTimeout whatever the server does (a quiet server included). Control
+// characters in Host, Account, Sender or Recipients are refused before connecting.
 TMailResult SendMail(const TMailSettings& settings, const TMailContent& content);
 
 }  // namespace quenvar

@@ -71,22 +71,33 @@ TEST(SendMailToFaultyPeer, TheDeadlineIsNamedWhenItEndsTheExchange) {
     EXPECT_NE(result.Text.find("2 s"), std::string::npos) << result.Text;
 }
 
-TEST(SendMailStartTls, AnUnverifiableCertificateStillDeliversEncryptedAndSaysSo) {
-    SmtpTestServer server("alerts", "pw", SmtpEncryption::StartTlsSelfSigned);
-    TMailSettings settings = SettingsFor(server.Port());
-    settings.Account = "alerts";
-    settings.Password = "pw";
-    settings.TotalTimeout = 30s;
+TEST(SendMailStartTls, EncryptionOfferedNeverCostsTheDelivery) {
+    struct Case {
+        SmtpEncryption offer;
+        bool encrypted;
+        const char* note;
+    } cases[] = {
+        {SmtpEncryption::StartTlsSelfSigned, true, "certificate could not be verified"},
+        {SmtpEncryption::StartTlsBroken, false, "not encrypted"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.note);
+        SmtpTestServer server("alerts", "pw", c.offer);
+        TMailSettings settings = SettingsFor(server.Port());
+        settings.Account = "alerts";
+        settings.Password = "pw";
+        settings.TotalTimeout = 30s;
 
-    TMailResult result = SendMail(settings, Alert());
-    ASSERT_TRUE(result.Sent) << result.Text;
-    EXPECT_EQ(result.Text.rfind("Successful", 0), 0u) << result.Text;
-    EXPECT_NE(result.Text.find("certificate"), std::string::npos) << result.Text;
-    ASSERT_TRUE(server.WaitForMessages(1));
-    CapturedMail mail = server.Messages().at(0);
-    EXPECT_TRUE(mail.encrypted);
-    EXPECT_EQ(mail.auth_login, "alerts");
-    EXPECT_EQ(server.Messages().size(), 1u);
+        TMailResult result = SendMail(settings, Alert());
+        ASSERT_TRUE(result.Sent) << result.Text;
+        EXPECT_EQ(result.Text.rfind("Successful", 0), 0u) << result.Text;
+        EXPECT_NE(result.Text.find(c.note), std::string::npos) << result.Text;
+        ASSERT_TRUE(server.WaitForMessages(1));
+        CapturedMail mail = server.Messages().at(0);
+        EXPECT_EQ(mail.encrypted, c.encrypted);
+        EXPECT_EQ(mail.auth_login, "alerts");
+        EXPECT_EQ(server.Messages().size(), 1u);
+    }
 }
 
 TEST(SendMailAddresses, ControlCharactersInEnvelopeFieldsAreRefusedBeforeConnecting) {
