@@ -74,8 +74,7 @@ CapturedMail ParseMessageFile(const std::string& path) {
     }
     mail.content = text.substr(position);
     std::string stem = path.substr(0, path.size() - std::string(".msg").size());
-    for (int number = 1; std::filesystem::exists(stem + ".att." + std::to_string(number));
-         ++number)
+    for (int number = 1; std::filesystem::exists(stem + ".att." + std::to_string(number)); ++number)
         mail.attachments.push_back(ParseAttachmentFile(stem + ".att." + std::to_string(number)));
     return mail;
 }
@@ -87,8 +86,7 @@ SmtpTestServer::SmtpTestServer(std::string acceptedUser, std::string acceptedPas
     : folder_(MakeMailFolder()) {
     std::vector<std::string> arguments = {folder_};
     if (!acceptedUser.empty())
-        arguments.insert(arguments.end(),
-                         {"--user", acceptedUser, "--password", acceptedPassword});
+        arguments.insert(arguments.end(), {"--user", acceptedUser, "--password", acceptedPassword});
     if (encryption == SmtpEncryption::StartTlsSelfSigned)
         arguments.push_back("--starttls");
     if (encryption == SmtpEncryption::StartTlsBroken)

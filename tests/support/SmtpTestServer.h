@@ -28,7 +28,7 @@ struct CapturedMail {
 };
 
 enum class SmtpEncryption {
-    None,                 // plain SMTP only
+    None,                // plain SMTP only
     StartTlsSelfSigned,  // STARTTLS offered with a self-signed certificate; plain still accepted
     StartTlsBroken,      // STARTTLS offered, but every TLS handshake fails; plain still accepted
 };

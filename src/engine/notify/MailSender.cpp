@@ -59,6 +59,14 @@ MailMessage ComposeMessage(const TMailSettings& settings, const TMailContent& co
     return message;
 }
 
+// Another exchange after the first one's STARTTLS went wrong; success carries a note of why.
+TMailResult Retry(TSmtpTransfer& transfer, TStartTls startTls, const std::string& note) {
+    TSmtpOutcome outcome = transfer.Run(startTls);
+    if (outcome.Result != TSmtpOutcome::Delivered)
+        return {false, outcome.Text};
+    return {true, "Successful (" + note + ")"};
+}
+
 }  // namespace
 
 TMailResult SendMail(const TMailSettings& settings, const TMailContent& content) {
@@ -76,19 +84,12 @@ TMailResult SendMail(const TMailSettings& settings, const TMailContent& content)
     switch (verified.Result) {
         case TSmtpOutcome::Delivered:
             return {true, "Successful"};
-        case TSmtpOutcome::CertificateNotVerified: {
-            TSmtpOutcome unverified = transfer.Run(TStartTls::Unverified);
-            if (unverified.Result != TSmtpOutcome::Delivered)
-                return {false, unverified.Text};
-            return {true, "Successful (encrypted, but the server's certificate could not be "
-                          "verified: " + verified.Text + ")"};
-        }
-        case TSmtpOutcome::TlsHandshakeFailed: {
-            TSmtpOutcome plain = transfer.Run(TStartTls::Off);
-            if (plain.Result != TSmtpOutcome::Delivered)
-                return {false, plain.Text};
-            return {true, "Successful (not encrypted: " + verified.Text + ")"};
-        }
+        case TSmtpOutcome::CertificateNotVerified:
+            return Retry(
+                transfer, TStartTls::Unverified,
+                "encrypted, but the server's certificate could not be verified: " + verified.Text);
+        case TSmtpOutcome::TlsHandshakeFailed:
+            return Retry(transfer, TStartTls::Off, "not encrypted: " + verified.Text);
         case TSmtpOutcome::Failed:
             break;
     }

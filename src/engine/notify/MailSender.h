@@ -11,11 +11,11 @@ namespace quenvar {
 // Where and how a mail goes.
 struct TMailSettings {
     std::string Host;
-    int Port = 25;             // outside 1..65535 falls back to 25
-    std::string Account;       // empty: no authentication; otherwise AUTH LOGIN
+    int Port = 25;        // outside 1..65535 falls back to 25
+    std::string Account;  // empty: no authentication; otherwise AUTH LOGIN
     std::string Password;
-    std::string Sender;        // "a@b" or "Name <a@b>"
-    std::string Recipients;    // a comma-separated list of such addresses
+    std::string Sender;      // "a@b" or "Name <a@b>"
+    std::string Recipients;  // a comma-separated list of such addresses
     std::chrono::milliseconds ConnectTimeout = std::chrono::seconds(15);
     std::chrono::milliseconds TotalTimeout = std::chrono::seconds(30);  // the whole exchange
 };

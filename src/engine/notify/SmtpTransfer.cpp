@@ -118,9 +118,8 @@ TSmtpTransfer::TSmtpTransfer(const TMailSettings& settings,
 
 TSmtpOutcome TSmtpTransfer::Run(TStartTls startTls) {
     using std::chrono::milliseconds;
-    const std::string deadlineText =
-        "The mail server did not complete the exchange within " +
-        DurationText(settings_.TotalTimeout);
+    const std::string deadlineText = "The mail server did not complete the exchange within " +
+                                     DurationText(settings_.TotalTimeout);
     const milliseconds left = std::chrono::duration_cast<milliseconds>(deadline_ - Clock::now());
     if (left <= milliseconds::zero())
         return {TSmtpOutcome::Failed, deadlineText};
@@ -157,9 +156,9 @@ TSmtpOutcome TSmtpTransfer::Run(TStartTls startTls) {
     // Closing inside the transfer keeps the QUIT exchange under the deadline too; a connection
     // left for reuse would say QUIT at clean-up, where only the library's 120 s bound holds.
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(handle, CURLOPT_USE_SSL,
-                     static_cast<long>(startTls == TStartTls::Off ? CURLUSESSL_NONE
-                                                                  : CURLUSESSL_TRY));
+    curl_easy_setopt(
+        handle, CURLOPT_USE_SSL,
+        static_cast<long>(startTls == TStartTls::Off ? CURLUSESSL_NONE : CURLUSESSL_TRY));
     if (startTls == TStartTls::Unverified) {
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 0L);
         curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 0L);

@@ -104,8 +104,7 @@ TEST(MailMessage, AttachmentsMakeAMultipartMessageWithBase64LinesOf76) {
     message.attachments = {{"r.pdf", "application/pdf", std::string(1000, '\x01')}};
     std::string text = message.Compose();
 
-    EXPECT_NE(text.find("Content-Type: multipart/mixed; boundary=\"=_b\"\r\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("Content-Type: multipart/mixed; boundary=\"=_b\"\r\n"), std::string::npos);
     size_t part = text.find("--=_b\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\n");
     ASSERT_NE(part, std::string::npos) << text;
     size_t data = text.find("\r\n\r\n", part) + 4;

@@ -107,7 +107,8 @@ TEST(SendMailAddresses, ControlCharactersInEnvelopeFieldsAreRefusedBeforeConnect
         std::string value;
     } cases[] = {
         {"recipient", &TMailSettings::Recipients, "dba@example.com\r\nRSET"},
-        {"recipient", &TMailSettings::Recipients, "ops@example.com, dba@example.com\nRCPT TO:<x@y.z>"},
+        {"recipient", &TMailSettings::Recipients,
+         "ops@example.com, dba@example.com\nRCPT TO:<x@y.z>"},
         {"sender", &TMailSettings::Sender, "monitor@example.com\rRSET"},
         {"sender", &TMailSettings::Sender, std::string("monitor@example.com\0x", 21)},
         {"account", &TMailSettings::Account, "alerts\r\nQUIT"},

@@ -145,11 +145,12 @@ TEST_F(SendMailTest, AttachmentsArriveIntactBesideTheBody) {
     std::string pdf;
     for (int i = 0; i < 3000; ++i)
         pdf += static_cast<char>((i * 131 + i / 256) % 256);  // every byte value, NULs included
-    pdf += "\r\n.\r\n";                                      // the end-of-data marker as data
+    pdf += "\r\n.\r\n";                                       // the end-of-data marker as data
     TMailAttachment report{"Blocking report.pdf", "application/pdf", pdf};
-    TMailAttachment oneByte{"\xC3\x9C"
-                            "bersicht \"Mai\".csv",
-                            "", std::string(1, '\xFF')};
+    TMailAttachment oneByte{
+        "\xC3\x9C"
+        "bersicht \"Mai\".csv",
+        "", std::string(1, '\xFF')};
     TMailContent content = Text("See the report.\rBye");
     content.Attachments = {report, oneByte};
 
