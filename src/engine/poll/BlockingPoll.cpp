@@ -122,13 +122,19 @@ TPollAlert TBlockingPoll::StoreAlert(TTraceInfo& history, const TOption& options
     std::string result;
     if (options.SentToSetting) {
         try {
-            std::string mailResult;
-            const bool sent =
-                SendMail(options.SMTPServer, options.SMTPAccount, options.SMTPPassword,
-                         AlertMailBody(alertText), kAlertMailSubject, options.SMTPPort,
-                         options.SendTo, options.SMTPSender, mailResult);
-            status = sent ? 1 : 2;
-            result = sent ? std::string() : mailResult;
+            TMailSettings mail;
+            mail.Host = options.SMTPServer;
+            mail.Port = options.SMTPPort;
+            mail.Account = options.SMTPAccount;
+            mail.Password = options.SMTPPassword;
+            mail.Sender = options.SMTPSender;
+            mail.Recipients = options.SendTo;
+            TMailContent alert;
+            alert.Subject = kAlertMailSubject;
+            alert.Body = AlertMailBody(alertText);
+            const TMailResult sent = SendMail(mail, alert);
+            status = sent.Sent ? 1 : 2;
+            result = sent.Sent ? std::string() : sent.Text;
         } catch (const std::exception& error) {
             status = 2;
             result = error.what();
