@@ -3,15 +3,17 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/history/FieldText.h"
 #include "engine/history/HistoryError.h"
 #include "engine/history/HistoryFiles.h"
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/SqliteStatement.h"
 #include "engine/history/SqliteTransaction.h"
+#include "engine/process/FieldText.h"
+#include "engine/process/ProcessColumns.h"
 #include "engine/sqlserver/SqlTemplateStore.h"
 #include "platform/FileUtil.h"
 
@@ -23,22 +25,50 @@ constexpr std::array<const char*, 6> kSchemaTemplates = {
     "CreateTraceInfo",        "CreateTraceInfoIndex", "CreateMonitorInfo",
     "CreateMonitorInfoIndex", "CreateReporting",      "CreateAlertInfo"};
 
-// The tables of a history database with every column this program reads or writes.
-constexpr std::array<std::pair<const char*, const char*>, 4> kHistoryTables = {{
-    {"traceinfo",
-     "id, dt, ct, dbname, blockname, spid, kpid, blocked, cpu, physical_io, memusage, login_time, "
-     "last_batch, status, hostname, cmd, nt_domain, nt_username, loginame, program_name, "
-     "sqlcommand, newevent, newblocking"},
-    {"monitorinfo", "begintime, endtime, processnum"},
-    {"reporting", "f0, f1, f2, f3, f4, f5, f6"},
-    {"alertinfo", "id, ct, message, status, result"},
-}};
+std::string TraceInfoColumns() {
+    return "id, " + JoinColumnNames(ProcessColumns());
+}
 
-constexpr const char* kInsertTrace =
-    "insert into traceinfo (dt, ct, dbname, blockname, spid, kpid, blocked, cpu, physical_io, "
-    "memusage, login_time, last_batch, status, hostname, cmd, nt_domain, nt_username, loginame, "
-    "program_name, sqlcommand, newevent, newblocking) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+std::string InsertTraceSql() {
+    std::string placeholders;
+    for (size_t i = 0; i < ProcessColumns().size(); ++i)
+        placeholders += i ? ", ?" : "?";
+    return "insert into traceinfo (" + JoinColumnNames(ProcessColumns()) + ") values (" +
+           placeholders + ")";
+}
+
+// The tables of a history database with every column this program reads or writes.
+const std::array<std::pair<std::string, std::string>, 4>& HistoryTables() {
+    static const std::array<std::pair<std::string, std::string>, 4> tables = {{
+        {"traceinfo", TraceInfoColumns()},
+        {"monitorinfo", "begintime, endtime, processnum"},
+        {"reporting", "f0, f1, f2, f3, f4, f5, f6"},
+        {"alertinfo", "id, ct, message, status, result"},
+    }};
+    return tables;
+}
+
+// Binds each column of the record, short texts cut and trimmed on the way in; the record itself
+// is not touched.
+void BindTraceRow(SqliteStatement& insert, const TProcessItem& item) {
+    using I = TProcessItem;
+    int index = 0;
+    for (const TProcessColumn& column : ProcessColumns()) {
+        ++index;
+        std::visit(FieldVisitor{
+                       [&](int32_t I::*field) { insert.Bind(index, item.*field); },
+                       [&](int64_t I::*field) { insert.Bind(index, item.*field); },
+                       [&](TDateTime I::*field) { insert.Bind(index, item.*field); },
+                       [&](std::string I::*field) {
+                           insert.Bind(index, column.cutLength
+                                                  ? CutAndTrimView(item.*field, column.cutLength)
+                                                  : std::string_view(item.*field));
+                       },
+                       [&](bool I::*field) { insert.Bind(index, item.*field ? 1 : 0); },
+                   },
+                   column.field);
+    }
+}
 
 [[noreturn]] void NotHistory(const SqliteDatabase& database) {
     throw HistoryError("The file \"" + database.FileName() + "\" is not a history database (" +
@@ -48,10 +78,9 @@ constexpr const char* kInsertTrace =
 // Preparing a select of every column fails on a file that is not SQLite, on a missing table and
 // on a missing column, without reading or writing any row.
 void RequireHistoryTables(SqliteDatabase& database) {
-    for (const auto& [table, columns] : kHistoryTables) {
+    for (const auto& [table, columns] : HistoryTables()) {
         try {
-            SqliteStatement probe(database,
-                                  std::string("select ") + columns + " from " + table + " limit 0");
+            SqliteStatement probe(database, "select " + columns + " from " + table + " limit 0");
         } catch (const HistoryError&) {
             NotHistory(database);
         }
@@ -64,10 +93,6 @@ void RequireIntactFile(SqliteDatabase& database) {
     if (verdict != "ok")
         throw HistoryError("The history database \"" + database.FileName() +
                            "\" is damaged: " + verdict);
-}
-
-void CutAndTrimInPlace(std::string& text) {
-    text = CutAndTrim(text);
 }
 
 }  // namespace
@@ -108,13 +133,16 @@ void TTraceInfo::CloseOpenInterval() {
     close.Execute();
 }
 
-void TTraceInfo::WriteSnapshot(const TProcessList& previous, TProcessList& current,
+void TTraceInfo::WriteSnapshot(const TProcessList& previous, const TProcessList& current,
                                TDateTime pollTime) {
     auto lock = Lock();
     SqliteTransaction transaction(Database());
     UpdateIntervals(previous, current, pollTime);
-    for (TProcessItem& item : current)
-        InsertTraceRow(item);
+    SqliteStatement& insert = InsertTraceStatement();
+    for (const TProcessItem& item : current) {
+        BindTraceRow(insert, item);
+        insert.Execute();
+    }
     transaction.Commit();
 }
 
@@ -267,41 +295,9 @@ void TTraceInfo::UpdateIntervals(const TProcessList& previous, const TProcessLis
     }
 }
 
-void TTraceInfo::InsertTraceRow(TProcessItem& item) {
-    for (std::string* text :
-         {&item.dbname, &item.blockname, &item.status, &item.hostname, &item.cmd, &item.nt_domain,
-          &item.nt_username, &item.loginame, &item.program_name})
-        CutAndTrimInPlace(*text);
-    SqliteStatement& insert = InsertTraceStatement();
-    int index = 0;
-    insert.Bind(++index, item.dt);
-    insert.Bind(++index, item.ct);
-    insert.Bind(++index, item.dbname);
-    insert.Bind(++index, item.blockname);
-    insert.Bind(++index, item.spid);
-    insert.Bind(++index, item.kpid);
-    insert.Bind(++index, item.blocked);
-    insert.Bind(++index, item.cpu);
-    insert.Bind(++index, item.physical_io);
-    insert.Bind(++index, item.memusage);
-    insert.Bind(++index, item.login_time);
-    insert.Bind(++index, item.last_batch);
-    insert.Bind(++index, item.status);
-    insert.Bind(++index, item.hostname);
-    insert.Bind(++index, item.cmd);
-    insert.Bind(++index, item.nt_domain);
-    insert.Bind(++index, item.nt_username);
-    insert.Bind(++index, item.loginame);
-    insert.Bind(++index, item.program_name);
-    insert.Bind(++index, item.sqlcommand);
-    insert.Bind(++index, item.newevent ? 1 : 0);
-    insert.Bind(++index, item.newblocking ? 1 : 0);
-    insert.Execute();
-}
-
 SqliteStatement& TTraceInfo::InsertTraceStatement() {
     if (!insertTrace_)
-        insertTrace_ = std::make_unique<SqliteStatement>(Database(), kInsertTrace);
+        insertTrace_ = std::make_unique<SqliteStatement>(Database(), InsertTraceSql());
     return *insertTrace_;
 }
 

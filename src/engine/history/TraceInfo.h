@@ -36,10 +36,11 @@ public:
     void CloseOpenInterval();
 
     // In one transaction: the interval bookkeeping of monitorinfo for previous -> current, then
-    // one traceinfo row per record of current. The nine short text fields of each record are cut
-    // to 255 characters and trimmed, and the record keeps the stored text. A failure leaves no
-    // part of the snapshot written.
-    void WriteSnapshot(const TProcessList& previous, TProcessList& current, TDateTime pollTime);
+    // one traceinfo row per record of current. The short texts (ProcessColumns' cutLength) are
+    // stored cut to 255 characters and trimmed; the snapshot given is not changed. A failure
+    // leaves no part of the snapshot written.
+    void WriteSnapshot(const TProcessList& previous, const TProcessList& current,
+                       TDateTime pollTime);
 
     // One alertinfo row; status 0 mail disabled, 1 sent, 2 failed (result: the failure text,
     // cut to 255 characters and trimmed).
@@ -84,7 +85,6 @@ private:
     std::optional<Interval> NewestInterval();
     void UpdateIntervals(const TProcessList& previous, const TProcessList& current,
                          TDateTime pollTime);
-    void InsertTraceRow(TProcessItem& item);
     SqliteStatement& InsertTraceStatement();
 
     std::unique_ptr<SqliteStatement> insertTrace_;

@@ -156,13 +156,12 @@ TEST_F(TraceInfoTest, StoresEveryFieldAndCutsShortTextsByCharacters) {
     for (int i = 0; i < 300; ++i)
         item.nt_username += "\xC3\xA9";  // é
     item.sqlcommand = std::string(5000, 'x') + "'; drop table traceinfo; --";
+    const TProcessList given = current;
     history_.WriteSnapshot(none, current, PollTime(1));
 
-    // The record keeps the text as stored, so the view shows the same.
-    EXPECT_EQ(item.hostname, "O'Brien");
-    EXPECT_EQ(item.program_name, std::string(254, 'p'));
-    EXPECT_EQ(item.dbname, "sales");
-    EXPECT_EQ(item.nt_username.size(), 510u);
+    // The cut happens on the way into the file: the caller's snapshot (which the listener shows
+    // later) is left as it was.
+    EXPECT_EQ(current, given);
 
     HistoryReader reader(HistoryPath());
     auto rows = reader.Rows(
@@ -177,7 +176,7 @@ TEST_F(TraceInfoTest, StoresEveryFieldAndCutsShortTextsByCharacters) {
     EXPECT_EQ(row[4], "53");
     EXPECT_EQ(row[8], "3000000053");
     EXPECT_EQ(row[13], "O'Brien");
-    EXPECT_EQ(row[16], item.nt_username);
+    EXPECT_EQ(row[16], item.nt_username.substr(0, 510));
     EXPECT_EQ(row[18], std::string(254, 'p'));
     EXPECT_EQ(row[19], item.sqlcommand);
     EXPECT_EQ(row[19].size(), 5000u + 27u);

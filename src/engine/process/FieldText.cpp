@@ -1,4 +1,4 @@
-#include "engine/history/FieldText.h"
+#include "engine/process/FieldText.h"
 
 namespace quenvar {
 
@@ -28,6 +28,10 @@ size_t PrefixBytes(std::string_view text, size_t maxCharacters) {
 }  // namespace
 
 std::string CutAndTrim(std::string_view text, size_t maxCharacters) {
+    return std::string(CutAndTrimView(text, maxCharacters));
+}
+
+std::string_view CutAndTrimView(std::string_view text, size_t maxCharacters) {
     text = text.substr(0, PrefixBytes(text, maxCharacters));
     size_t first = 0;
     while (first < text.size() && IsBlankOrControl(text[first]))
@@ -35,7 +39,7 @@ std::string CutAndTrim(std::string_view text, size_t maxCharacters) {
     size_t last = text.size();
     while (last > first && IsBlankOrControl(text[last - 1]))
         --last;
-    return std::string(text.substr(first, last - first));
+    return text.substr(first, last - first);
 }
 
 }  // namespace quenvar
