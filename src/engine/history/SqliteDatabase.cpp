@@ -46,6 +46,10 @@ long long SqliteDatabase::Changes() const {
     return sqlite3_changes64(handle_);
 }
 
+int64_t SqliteDatabase::LastInsertRowid() const {
+    return sqlite3_last_insert_rowid(handle_);
+}
+
 std::string SqliteDatabase::ErrorText(const std::string& what) const {
     return what + " \"" + fileName_ + "\": " + sqlite3_errmsg(handle_);
 }

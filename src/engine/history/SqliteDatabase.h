@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -22,6 +23,8 @@ public:
     // Whether a table of that name exists.
     bool TableExists(const std::string& name);
     long long Changes() const;
+    // The rowid of the row the last successful insert on this connection made.
+    int64_t LastInsertRowid() const;
 
     sqlite3* Handle() const { return handle_; }
     const std::string& FileName() const { return fileName_; }

@@ -120,30 +120,46 @@ void TTraceInfo::CreateSchema() {
 }
 
 void TTraceInfo::Open(const std::string& fileName) {
+    auto lock = Lock();
+    if (fileName != FileName())
+        ownInterval_.reset();
     TDataStorage::Open(fileName);
 }
 
 void TTraceInfo::CloseOpenInterval() {
     auto lock = Lock();
-    std::optional<Interval> newest = NewestInterval();
-    if (!newest || (newest->endtime && *newest->endtime != 0))
-        return;
-    SqliteStatement close(Database(), "update monitorinfo set endtime = begintime where rowid = ?");
-    close.Bind(1, newest->rowid);
+    std::optional<int64_t> rowid = std::exchange(ownInterval_, std::nullopt);
+    if (!rowid) {
+        std::optional<Interval> newest = NewestInterval();
+        if (!newest)
+            return;
+        rowid = newest->rowid;
+    }
+    // An endtime of 0 is read as empty too.
+    SqliteStatement close(Database(),
+                          "update monitorinfo set endtime = begintime "
+                          "where rowid = ? and (endtime is null or endtime = 0)");
+    close.Bind(1, *rowid);
     close.Execute();
 }
 
 void TTraceInfo::WriteSnapshot(const TProcessList& previous, const TProcessList& current,
                                TDateTime pollTime) {
     auto lock = Lock();
-    SqliteTransaction transaction(Database());
-    UpdateIntervals(previous, current, pollTime);
-    SqliteStatement& insert = InsertTraceStatement();
-    for (const TProcessItem& item : current) {
-        BindTraceRow(insert, item);
-        insert.Execute();
+    const std::optional<int64_t> ownIntervalBefore = ownInterval_;
+    try {
+        SqliteTransaction transaction(Database());
+        UpdateIntervals(previous, current, pollTime);
+        SqliteStatement& insert = InsertTraceStatement();
+        for (const TProcessItem& item : current) {
+            BindTraceRow(insert, item);
+            insert.Execute();
+        }
+        transaction.Commit();
+    } catch (...) {
+        ownInterval_ = ownIntervalBefore;  // the interval rows were rolled back as well
+        throw;
     }
-    transaction.Commit();
 }
 
 void TTraceInfo::WriteAlert(const std::string& message, int status, const std::string& result,
@@ -223,6 +239,7 @@ void TTraceInfo::ReplaceFrom(const std::string& path) {
         Open(target);
         throw;
     }
+    ownInterval_.reset();  // the rows are another file's now
     Open(target);
 }
 
@@ -236,6 +253,7 @@ void TTraceInfo::ClearHistory() {
         Open(target);
         throw;
     }
+    ownInterval_.reset();
     Open(target);
 }
 
@@ -275,24 +293,35 @@ void TTraceInfo::UpdateIntervals(const TProcessList& previous, const TProcessLis
                                  TDateTime pollTime) {
     if (previous.Empty() && current.Empty())
         return;
-    bool countChanged =
-        !previous.Empty() && !current.Empty() && previous.Count() != current.Count();
-    if (!previous.Empty()) {
-        if (std::optional<Interval> newest = NewestInterval()) {
-            SqliteStatement end(Database(), "update monitorinfo set endtime = ? where rowid = ?");
-            end.Bind(1, countChanged ? IncSeconds(pollTime, -1) : pollTime);
-            end.Bind(2, newest->rowid);
-            end.Execute();
-        }
-    }
-    if (previous.Empty() || countChanged) {
-        SqliteStatement append(
-            Database(),
-            "insert into monitorinfo (begintime, endtime, processnum) values (?, null, ?)");
-        append.Bind(1, pollTime);
-        append.Bind(2, current.Count());
-        append.Execute();
-    }
+    const bool sameCount = previous.Count() == current.Count();
+    bool extended = false;
+    if (!previous.Empty())
+        extended = EndOwnInterval(sameCount || current.Empty() ? pollTime
+                                                               : IncSeconds(pollTime, -1));
+    if (current.Empty())
+        ownInterval_.reset();
+    else if (!sameCount || !extended)
+        AppendInterval(pollTime, current.Count());
+}
+
+// False when this object has no interval row to extend (none opened, or purged meanwhile).
+bool TTraceInfo::EndOwnInterval(TDateTime endtime) {
+    if (!ownInterval_)
+        return false;
+    SqliteStatement end(Database(), "update monitorinfo set endtime = ? where rowid = ?");
+    end.Bind(1, endtime);
+    end.Bind(2, *ownInterval_);
+    end.Execute();
+    return Database().Changes() > 0;
+}
+
+void TTraceInfo::AppendInterval(TDateTime begintime, int processnum) {
+    SqliteStatement append(
+        Database(), "insert into monitorinfo (begintime, endtime, processnum) values (?, null, ?)");
+    append.Bind(1, begintime);
+    append.Bind(2, processnum);
+    append.Execute();
+    ownInterval_ = Database().LastInsertRowid();
 }
 
 SqliteStatement& TTraceInfo::InsertTraceStatement() {

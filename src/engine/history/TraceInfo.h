@@ -32,7 +32,8 @@ public:
     // (not SQLite, empty, or without the four tables) raises HistoryError and is left untouched.
     void Open(const std::string& fileName) override;
 
-    // Gives the newest interval row, when it has no endtime, endtime := begintime.
+    // Closes an interval left without endtime (endtime := begintime): the one this object opened,
+    // or, when it has none, the newest interval row of the file (left by an earlier run).
     void CloseOpenInterval();
 
     // In one transaction: the interval bookkeeping of monitorinfo for previous -> current, then
@@ -85,9 +86,14 @@ private:
     std::optional<Interval> NewestInterval();
     void UpdateIntervals(const TProcessList& previous, const TProcessList& current,
                          TDateTime pollTime);
+    bool EndOwnInterval(TDateTime endtime);
+    void AppendInterval(TDateTime begintime, int processnum);
     SqliteStatement& InsertTraceStatement();
 
     std::unique_ptr<SqliteStatement> insertTrace_;
+    // The monitorinfo row this object opened and extends poll by poll. Another object writing
+    // the same file (two registrations of one server name) keeps its own rows.
+    std::optional<int64_t> ownInterval_;
 };
 
 }  // namespace quenvar

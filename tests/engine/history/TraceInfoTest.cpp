@@ -144,6 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"NewEpisodeAfterEnd", {2, 0, 1}, {{1, 2, false, 2}, {3, 0, false, 1}}}),
     [](const auto& info) { return info.param.name; });
 
+// Two registrations whose server names map to one file: each object extends and closes only the
+// interval rows it opened, whatever the other wrote in between.
+TEST_F(TraceInfoTest, TwoWritersOnOneFileKeepTheirOwnIntervals) {
+    history_.Open(HistoryPath());
+    TTraceInfo other;
+    other.Open(HistoryPath());
+    struct Poll {
+        TTraceInfo* writer;
+        int processes;
+    };
+    const std::vector<Poll> polls = {{&history_, 2}, {&other, 1}, {&history_, 2},
+                                     {&other, 1},    {&history_, 3}, {&other, 0},
+                                     {&history_, 0}};
+    TProcessList previous[2];
+    for (size_t i = 0; i < polls.size(); ++i) {
+        TProcessList& last = previous[polls[i].writer == &history_ ? 0 : 1];
+        int poll = static_cast<int>(i) + 1;
+        TProcessList current = MakeSnapshot(polls[i].processes, PollTime(poll));
+        polls[i].writer->WriteSnapshot(last, current, PollTime(poll));
+        last = current;
+    }
+    std::vector<IntervalRow> rows = Intervals();
+    ASSERT_EQ(rows.size(), 3u);
+    // The first writer: 2 processes from poll 1 until a second before poll 5, then 3 until 7.
+    EXPECT_DOUBLE_EQ(rows[0].begintime, PollTime(1));
+    EXPECT_DOUBLE_EQ(rows[0].endtime.value_or(0), IncSeconds(PollTime(5), -1));
+    EXPECT_EQ(rows[0].processnum, 2);
+    // The second writer: 1 process from poll 2 until blocking ended at poll 6.
+    EXPECT_DOUBLE_EQ(rows[1].begintime, PollTime(2));
+    EXPECT_DOUBLE_EQ(rows[1].endtime.value_or(0), PollTime(6));
+    EXPECT_EQ(rows[1].processnum, 1);
+    EXPECT_DOUBLE_EQ(rows[2].begintime, PollTime(5));
+    EXPECT_DOUBLE_EQ(rows[2].endtime.value_or(0), PollTime(7));
+    EXPECT_EQ(rows[2].processnum, 3);
+
+    // Restarting the second writer closes nothing of the first one's.
+    TProcessList none;
+    TProcessList again = MakeSnapshot(4, PollTime(8));
+    history_.WriteSnapshot(none, again, PollTime(8));
+    other.CloseOpenInterval();
+    TProcessList still = MakeSnapshot(4, PollTime(9));
+    history_.WriteSnapshot(again, still, PollTime(9));
+    rows = Intervals();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[3].endtime.value_or(0), PollTime(9));
+}
+
 TEST_F(TraceInfoTest, StoresEveryFieldAndCutsShortTextsByCharacters) {
     history_.Open(HistoryPath());
     TProcessList none;
