@@ -72,7 +72,16 @@ void BindTraceRow(SqliteStatement& insert, const TProcessItem& item) {
 
 [[noreturn]] void NotHistory(const SqliteDatabase& database) {
     throw HistoryError("The file \"" + database.FileName() + "\" is not a history database (" +
-                       sqlite3_errmsg(database.Handle()) + ")");
+                           sqlite3_errmsg(database.Handle()) + ")",
+                       THistoryFailure::NotHistory);
+}
+
+// A statement over the history tables that cannot even be prepared: a missing table or column
+// means another kind of file; a lock, a permission or the disk keep their own words.
+[[noreturn]] void SchemaFailure(const SqliteDatabase& database, const HistoryError& failure) {
+    if (failure.Reason() == THistoryFailure::Other)
+        NotHistory(database);
+    throw failure;
 }
 
 // Preparing a select of every column fails on a file that is not SQLite, on a missing table and
@@ -81,8 +90,8 @@ void RequireHistoryTables(SqliteDatabase& database) {
     for (const auto& [table, columns] : HistoryTables()) {
         try {
             SqliteStatement probe(database, "select " + columns + " from " + table + " limit 0");
-        } catch (const HistoryError&) {
-            NotHistory(database);
+        } catch (const HistoryError& failure) {
+            SchemaFailure(database, failure);
         }
     }
 }
@@ -92,7 +101,8 @@ void RequireIntactFile(SqliteDatabase& database) {
     std::string verdict = check.Step() ? check.ColumnText(0) : std::string();
     if (verdict != "ok")
         throw HistoryError("The history database \"" + database.FileName() +
-                           "\" is damaged: " + verdict);
+                               "\" is damaged: " + verdict,
+                           THistoryFailure::Damaged);
 }
 
 }  // namespace
@@ -195,8 +205,8 @@ void TTraceInfo::OpenIntervals() {
     try {
         SqliteStatement intervals(database, "select begintime, endtime from monitorinfo");
         intervals.Step();
-    } catch (const HistoryError&) {
-        NotHistory(database);
+    } catch (const HistoryError& failure) {
+        SchemaFailure(database, failure);
     }
 }
 
@@ -204,7 +214,7 @@ void TTraceInfo::CopyTo(const std::string& path) {
     // A connection of its own: the copy reads one committed state while the monitor keeps
     // writing through this object's connection.
     SqliteDatabase source(FileName(), SQLITE_OPEN_READONLY);
-    source.SetBusyTimeout(kBusyTimeoutMs);
+    source.SetBusyTimeout(BusyTimeout());
     std::string temporary = CreateTemporarySibling(path);
     try {
         CopyDatabaseInto(source, temporary);
@@ -216,13 +226,13 @@ void TTraceInfo::CopyTo(const std::string& path) {
 }
 
 void TTraceInfo::ReplaceFrom(const std::string& path) {
-    CheckHistoryFile(path);
+    CheckHistoryFile(path, BusyTimeout());
     auto lock = Lock();
     std::string target = FileName();
     std::string temporary = CreateTemporarySibling(target);
     try {
         SqliteDatabase source(path, SQLITE_OPEN_READONLY);
-        source.SetBusyTimeout(kBusyTimeoutMs);
+        source.SetBusyTimeout(BusyTimeout());
         CopyDatabaseInto(source, temporary);
     } catch (...) {
         RemoveDatabaseFiles(temporary);
@@ -257,11 +267,11 @@ void TTraceInfo::ClearHistory() {
     Open(target);
 }
 
-void TTraceInfo::CheckHistoryFile(const std::string& path) {
+void TTraceInfo::CheckHistoryFile(const std::string& path, int busyTimeoutMs) {
     if (!FileExists(path))
         throw HistoryError("The history database \"" + path + "\" does not exist");
     SqliteDatabase database(path, SQLITE_OPEN_READONLY);
-    database.SetBusyTimeout(kBusyTimeoutMs);
+    database.SetBusyTimeout(busyTimeoutMs);
     RequireHistoryTables(database);
     RequireIntactFile(database);
 }

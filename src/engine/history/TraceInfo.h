@@ -70,7 +70,7 @@ public:
 
     // Raises HistoryError unless path is a sound history database: opened read-only, it passes
     // SQLite's quick_check and has the four tables with their columns. Nothing is written.
-    static void CheckHistoryFile(const std::string& path);
+    static void CheckHistoryFile(const std::string& path, int busyTimeoutMs = kBusyTimeoutMs);
 
 protected:
     void CheckSchema() override;
