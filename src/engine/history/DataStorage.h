@@ -42,6 +42,9 @@ public:
     int BusyTimeout() const;
 
 protected:
+    // The view's reader runs its queries on this object's connection.
+    friend class THistoryReader;
+
     // The open connection; raises HistoryError when the object is closed.
     SqliteDatabase& Database();
     std::unique_lock<std::recursive_mutex> Lock() const;
