@@ -159,6 +159,19 @@ TEST_F(SqlServerClientTest, BlockingChainReadsExactlyItsThreeRows) {
     EXPECT_EQ(middle.status, "suspended");
 }
 
+// The short texts are read as the history stores them, so the live grid and the history agree.
+TEST_F(SqlServerClientTest, ShortTextsAreReadCutAndTrimmedAsStored) {
+    Command(R"(process add {"spid":51,"hostname":"\tapp1","program_name":"  Billing"})");
+    Command(R"(process add {"spid":52,"hostname":"app2"})");
+    Command("block 52 51");
+    Use(Login("sa", "demo"));
+    TProcessList list = Snapshot();
+    const TProcessItem* head = Find(list, 51);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->hostname, "app1");
+    EXPECT_EQ(head->program_name, "Billing");
+}
+
 TEST_F(SqlServerClientTest, IgnoreLatchVariantDropsTheLatchWaiter) {
     AddChain();
     Command(R"(process add {"spid":54,"hostname":"app4","waittype":1056})");

@@ -1,4 +1,4 @@
-#include "engine/history/FieldText.h"
+#include "engine/process/FieldText.h"
 
 #include "platform/TextTrim.h"
 
@@ -26,7 +26,11 @@ size_t PrefixBytes(std::string_view text, size_t maxCharacters) {
 }  // namespace
 
 std::string CutAndTrim(std::string_view text, size_t maxCharacters) {
-    return std::string(TrimBlanksAndControls(text.substr(0, PrefixBytes(text, maxCharacters))));
+    return std::string(CutAndTrimView(text, maxCharacters));
+}
+
+std::string_view CutAndTrimView(std::string_view text, size_t maxCharacters) {
+    return TrimBlanksAndControls(text.substr(0, PrefixBytes(text, maxCharacters)));
 }
 
 }  // namespace quenvar
