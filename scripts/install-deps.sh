@@ -9,9 +9,10 @@ PACKAGES=(
   unixodbc unixodbc-dev tdsodbc freetds-bin freetds-dev
   libsqlite3-dev sqlite3
   libcurl4-openssl-dev
+  libssl-dev openssl
   libpugixml-dev zlib1g-dev
   nlohmann-json3-dev
-  python3 python3-aiosmtpd
+  python3 python3-aiosmtpd openssl
   locales
   qt6-base-dev qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6charts6-dev
   xvfb xauth imagemagick

@@ -124,14 +124,15 @@ class BenchListener : public TServerListener {
 public:
     explicit BenchListener(PollLagClock& clock) : clock_(clock) {}
 
-    void OnConnectDone(TServerInfo&) override { ++connectsDone; }
-    void OnPollDone(TServerInfo& server) override {
-        if (std::optional<TProcessList> snapshot = server.TakeLatest()) {
-            rows += snapshot->Count();
-            for (const TProcessItem& item : *snapshot)
-                newEvents += item.newblocking;
-        }
-        if (server.State() == TServerState::Failed)
+    void OnConnectDone(const std::string&, TServerState, const std::string&, bool) override {
+        ++connectsDone;
+    }
+    void OnPollDone(const std::string&, const TPollOutcome& outcome,
+                    const TProcessList& snapshot) override {
+        rows += snapshot.Count();
+        for (const TProcessItem& item : snapshot)
+            newEvents += item.newblocking;
+        if (outcome.Failure)
             ++failedPolls;
         ++polls;
         clock_.PollEnded();

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "engine/history/TraceInfo.h"
+#include "engine/process/ProcessColumns.h"
 #include "platform/DotFormat.h"
 
 namespace quenvar::bench {
@@ -47,18 +48,21 @@ TProcessItem SampleBlockedRow(int spid, TDateTime pollTime, TDateTime lastBatch)
 }
 
 std::string LiteralTraceInsert(const TProcessItem& r) {
-    return "insert into traceinfo (dt, ct, dbname, blockname, spid, kpid, blocked, cpu, "
-           "physical_io, memusage, login_time, last_batch, status, hostname, cmd, nt_domain, "
-           "nt_username, loginame, program_name, sqlcommand, newevent, newblocking) values (" +
-           std::to_string(r.dt) + ", " + DotFormat(r.ct) + ", " + Quoted(r.dbname) + ", " +
-           Quoted(r.blockname) + ", " + std::to_string(r.spid) + ", " + std::to_string(r.kpid) +
-           ", " + std::to_string(r.blocked) + ", " + std::to_string(r.cpu) + ", " +
-           std::to_string(r.physical_io) + ", " + std::to_string(r.memusage) + ", " +
-           DotFormat(r.login_time) + ", " + DotFormat(r.last_batch) + ", " + Quoted(r.status) +
-           ", " + Quoted(r.hostname) + ", " + Quoted(r.cmd) + ", " + Quoted(r.nt_domain) + ", " +
-           Quoted(r.nt_username) + ", " + Quoted(r.loginame) + ", " + Quoted(r.program_name) +
-           ", " + Quoted(r.sqlcommand) + ", " + std::to_string(r.newevent ? 1 : 0) + ", " +
-           std::to_string(r.newblocking ? 1 : 0) + ")";
+    using I = TProcessItem;
+    std::string values;
+    for (const TProcessColumn& column : ProcessColumns()) {
+        values += values.empty() ? "" : ", ";
+        values += std::visit(FieldVisitor{
+                                 [&](int32_t I::*field) { return std::to_string(r.*field); },
+                                 [&](int64_t I::*field) { return std::to_string(r.*field); },
+                                 [&](TDateTime I::*field) { return DotFormat(r.*field); },
+                                 [&](std::string I::*field) { return Quoted(r.*field); },
+                                 [&](bool I::*field) { return std::string(r.*field ? "1" : "0"); },
+                             },
+                             column.field);
+    }
+    return "insert into traceinfo (" + JoinColumnNames(ProcessColumns()) + ") values (" + values +
+           ")";
 }
 
 std::unique_ptr<SqliteDatabase> OpenLiteralWriter(const std::string& path,

@@ -1,6 +1,9 @@
 #include "simserver/SimServer.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <optional>
 #include <cctype>
 #include <list>
 #include <memory>
@@ -10,9 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include <iostream>
+#include <system_error>
+
 #include "model/SimDatabase.h"
+#include "net/BrowserResponder.h"
 #include "net/TcpListener.h"
+#include "net/ThreadStart.h"
 #include "tds/ClientSession.h"
+#include "tds/TlsSession.h"
 
 namespace qsim {
 namespace {
@@ -42,37 +51,59 @@ struct SimServer::Impl {
     };
 
     SimDatabase database;
-    std::mutex mutex;  // guards listener, connections, running
+    std::mutex mutex;  // guards listener, connections, running, settings, browser
     std::unique_ptr<TcpListener> listener;
     std::thread acceptThread;
     std::list<std::unique_ptr<Connection>> connections;
     bool running = false;
+    SessionSettings settings;
+    std::unique_ptr<BrowserResponder> browser;
 
     Impl() {
-        database.SetSessionEndHandler([this](int16_t spid) { CloseSessions(spid); });
+        database.SetSessionEndHandler(
+            [this](int16_t spid, uint64_t token) { CloseSessions(spid, token); });
     }
 
     ~Impl() {
         Stop();
-        database.SetSessionEndHandler([](int16_t) {});
+        database.SetSessionEndHandler([](int16_t, uint64_t) {});
     }
 
     void AcceptLoop() {
-        while (auto socket = listener->Accept()) {
+        for (;;) {
+            std::optional<UniqueFd> socket;
+            try {
+                socket = listener->Accept();
+            } catch (const std::exception& e) {
+                // A failing poll must not end the simulator: note it and go on after a pause.
+                std::cerr << "quenvar-simserver: accepting a connection failed: " << e.what()
+                          << '\n';
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                continue;
+            }
+            if (!socket) {
+                break;
+            }
             std::lock_guard lock(mutex);
             JoinFinished();
             if (!running) {
                 break;
             }
-            auto connection = std::make_unique<Connection>();
-            connection->session =
-                std::make_unique<ClientSession>(std::move(*socket), database, kServerName);
-            Connection* raw = connection.get();
-            connection->thread = std::thread([raw] {
-                raw->session->Run();
-                raw->finished = true;
-            });
-            connections.push_back(std::move(connection));
+            try {
+                auto connection = std::make_unique<Connection>();
+                connection->session = std::make_unique<ClientSession>(
+                    std::move(*socket), database, kServerName, settings);
+                Connection* raw = connection.get();
+                connection->thread = StartThread([raw] {
+                    raw->session->Run();
+                    raw->finished = true;
+                });
+                connections.push_back(std::move(connection));
+            } catch (const std::exception& e) {
+                // Out of threads or memory: this one connection is refused (its socket closes
+                // with it), the simulator carries on.
+                std::cerr << "quenvar-simserver: refusing a connection: " << e.what() << '\n';
+            }
         }
     }
 
@@ -89,10 +120,14 @@ struct SimServer::Impl {
         }
     }
 
-    void CloseSessions(int16_t spid) {
+    // spid 0: every session. A token picks the session of that login only: the spid may
+    // belong to a newer session by now.
+    void CloseSessions(int16_t spid, uint64_t token) {
         std::lock_guard lock(mutex);
         for (const auto& connection : connections) {
-            if (spid == 0 || connection->session->Spid() == spid) {
+            const ClientSession& session = *connection->session;
+            if (spid == 0 ||
+                (session.Spid() == spid && (token == 0 || session.Token() == token))) {
                 connection->session->Close();
             }
         }
@@ -119,6 +154,12 @@ struct SimServer::Impl {
             listener->Wake();
         }
         acceptThread.join();
+        std::unique_ptr<BrowserResponder> stoppedBrowser;
+        {
+            std::lock_guard lock(mutex);
+            stoppedBrowser = std::move(browser);
+        }
+        stoppedBrowser.reset();
         std::list<std::unique_ptr<Connection>> closing;
         {
             std::lock_guard lock(mutex);
@@ -152,9 +193,42 @@ uint16_t SimServer::Port() const {
     return impl_->listener ? impl_->listener->Port() : 0;
 }
 
+void SimServer::SetLoginTimeout(std::chrono::milliseconds timeout) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->settings.loginTimeout = std::max(timeout, std::chrono::milliseconds{0});
+}
+
+void SimServer::SetTls(const std::string& certificateFile, const std::string& keyFile,
+                       Encryption mode) {
+    auto context = std::make_shared<const TlsContext>(certificateFile, keyFile);
+    std::lock_guard lock(impl_->mutex);
+    impl_->settings.tls = std::move(context);
+    impl_->settings.encryption = mode == Encryption::Required ? EncryptionSetting::Required
+                                                              : EncryptionSetting::Optional;
+}
+
+uint16_t SimServer::StartBrowser(uint16_t port, const std::string& instanceName) {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->running) {
+        throw std::logic_error("start the simulator before its SQL Server Browser");
+    }
+    if (instanceName.empty() || instanceName.size() > 16) {
+        throw std::invalid_argument("an instance name has 1 to 16 characters");
+    }
+    impl_->browser.reset();
+    impl_->browser = std::make_unique<BrowserResponder>(
+        port, BrowserInstance{kServerName, instanceName, "16.0.1000.6", impl_->listener->Port()});
+    return impl_->browser->Port();
+}
+
+uint16_t SimServer::BrowserPort() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->browser ? impl_->browser->Port() : 0;
+}
+
 std::string SimServer::Command(const std::string& line) {
     if (IsFaultDrop(line)) {
-        impl_->CloseSessions(0);
+        impl_->CloseSessions(0, 0);
         return "ok";
     }
     return impl_->database.Command(line);

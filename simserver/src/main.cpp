@@ -4,7 +4,10 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cctype>
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -27,11 +30,22 @@ constexpr const char* kUsage =
     "  --control 127.0.0.1:PORT  also accept control commands on this TCP port\n"
     "  --scenario FILE           load a scenario (JSON) before serving\n"
     "  --demo                    run the built-in demo scenario\n"
+    "  --login-timeout SECONDS   close connections not logged in by then (default 60;\n"
+    "                            0 = never)\n"
+    "  --tls-cert FILE           offer TLS with this certificate (PEM; needs --tls-key)\n"
+    "  --tls-key FILE            the certificate's private key (PEM)\n"
+    "  --encryption MODE         optional (default with a certificate: clients that ask get\n"
+    "                            TLS, the others an encrypted login) or required (every\n"
+    "                            connection encrypted)\n"
+    "  --browser-port PORT       answer SQL Server Browser requests on UDP 127.0.0.1:PORT\n"
+    "                            (0 = any free port)\n"
+    "  --instance NAME           the instance name the Browser gives (default MSSQLSERVER)\n"
     "  --help                    show this help\n"
     "\n"
     "The first line on stdout is \"listening on 127.0.0.1:<port>\", then with --control\n"
-    "\"control on 127.0.0.1:<port>\". Lines on stdin are control commands; each reply is one\n"
-    "line on stdout. SIGINT or SIGTERM stop the simulator.\n";
+    "\"control on 127.0.0.1:<port>\", then with --browser-port \"browser on 127.0.0.1:<port>\".\n"
+    "Lines on stdin are control commands; each reply is one line on stdout. SIGINT or SIGTERM\n"
+    "stop the simulator.\n";
 
 struct Endpoint {
     std::string host;
@@ -44,6 +58,12 @@ struct Options {
     std::optional<std::string> scenario;
     bool demo = false;
     bool help = false;
+    std::optional<double> loginTimeoutSeconds;
+    std::optional<std::string> tlsCertificate;
+    std::optional<std::string> tlsKey;
+    std::optional<qsim::Encryption> encryption;
+    std::optional<uint16_t> browserPort;
+    std::string instance = "MSSQLSERVER";
 };
 
 class UsageError : public std::runtime_error {
@@ -67,6 +87,24 @@ Endpoint ParseEndpoint(const std::string& flag, const std::string& text) {
     }
     endpoint.port = static_cast<uint16_t>(std::stoul(port));
     return endpoint;
+}
+
+uint16_t ParsePort(const std::string& flag, const std::string& port) {
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos || std::stoul(port) > 65535) {
+        throw UsageError(flag + " '" + port + "': bad port number");
+    }
+    return static_cast<uint16_t>(std::stoul(port));
+}
+
+double ParseSeconds(const std::string& flag, const std::string& text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || end != text.c_str() + text.size() || !(seconds >= 0) ||
+        seconds > 86400) {
+        throw UsageError(flag + " '" + text + "': seconds from 0 to 86400");
+    }
+    return seconds;
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -93,6 +131,31 @@ Options ParseOptions(int argc, char** argv) {
             options.control = ParseEndpoint(flag, value());
         } else if (flag == "--scenario") {
             options.scenario = value();
+        } else if (flag == "--login-timeout") {
+            options.loginTimeoutSeconds = ParseSeconds(flag, value());
+        } else if (flag == "--tls-cert") {
+            options.tlsCertificate = value();
+        } else if (flag == "--tls-key") {
+            options.tlsKey = value();
+        } else if (flag == "--encryption") {
+            std::string mode = value();
+            for (char& c : mode) {
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            }
+            if (mode == "optional") {
+                options.encryption = qsim::Encryption::Optional;
+            } else if (mode == "required") {
+                options.encryption = qsim::Encryption::Required;
+            } else {
+                throw UsageError("--encryption takes optional or required, not '" + mode + "'");
+            }
+        } else if (flag == "--browser-port") {
+            options.browserPort = ParsePort(flag, value());
+        } else if (flag == "--instance") {
+            options.instance = value();
+            if (options.instance.empty() || options.instance.size() > 16) {
+                throw UsageError("--instance needs a name of 1 to 16 characters");
+            }
         } else if (flag == "--demo" && !inlineValue) {
             options.demo = true;
         } else if ((flag == "--help" || flag == "-h") && !inlineValue) {
@@ -100,6 +163,12 @@ Options ParseOptions(int argc, char** argv) {
         } else {
             throw UsageError("unknown option '" + std::string(argv[i]) + "'");
         }
+    }
+    if (options.tlsCertificate.has_value() != options.tlsKey.has_value()) {
+        throw UsageError("--tls-cert and --tls-key go together");
+    }
+    if (options.encryption && !options.tlsCertificate) {
+        throw UsageError("--encryption needs --tls-cert and --tls-key");
     }
     return options;
 }
@@ -186,6 +255,14 @@ int main(int argc, char** argv) {
         if (options.demo) {
             server.StartDemo();
         }
+        if (options.loginTimeoutSeconds) {
+            server.SetLoginTimeout(std::chrono::milliseconds(
+                static_cast<int64_t>(*options.loginTimeoutSeconds * 1000.0 + 0.5)));
+        }
+        if (options.tlsCertificate) {
+            server.SetTls(*options.tlsCertificate, *options.tlsKey,
+                          options.encryption.value_or(qsim::Encryption::Optional));
+        }
         const uint16_t port = server.Start(options.listen.host, options.listen.port);
         std::cout << "listening on 127.0.0.1:" << port << std::endl;
         std::unique_ptr<qsim::ControlPort> control;
@@ -194,6 +271,10 @@ int main(int argc, char** argv) {
                 options.control->host, options.control->port,
                 [&server](const std::string& line) { return server.Command(line); });
             std::cout << "control on 127.0.0.1:" << control->Port() << std::endl;
+        }
+        if (options.browserPort) {
+            const uint16_t browser = server.StartBrowser(*options.browserPort, options.instance);
+            std::cout << "browser on 127.0.0.1:" << browser << std::endl;
         }
         RunUntilSignalled(server, signalFd);
         control.reset();

@@ -29,8 +29,6 @@ HeadlessMonitor::~HeadlessMonitor() {
 
 std::vector<std::string> HeadlessMonitor::LoadServerList() {
     const TServerListLoad load = file_.LoadServerListFile(servers_.Factory(), nodes_);
-    for (const TLoadedServer& loaded : load.Servers)
-        events_.Watch(*loaded.Server);
     for (TServerInfo* server : load.ServersToConnect())
         server->Connect(false);
     return load.Problems;
@@ -40,7 +38,6 @@ TServerInfo& HeadlessMonitor::AddServer(const TConnectionProperties& settings) {
     TServerInfo& server = *servers_.Add(NewGuidString());
     server.Settings = settings;
     nodes_.AddChild(&FirstGroup(), server.DisplayName(), TreeImage::None, &server);
-    events_.Watch(server);
     server.SetState(TServerState::Unverified);
     server.Connect(false);
     return server;
@@ -55,9 +52,12 @@ TTreeNode& HeadlessMonitor::FirstGroup() {
 
 void HeadlessMonitor::Tick() {
     for (const RunEvent& event : events_.Take()) {
+        TServerInfo* server = Reporter(event);
+        if (!server)
+            continue;
         if (!IsRepeat(event))
-            Print(event);
-        React(event);
+            Print(event, *server);
+        React(event, *server);
     }
     out_.flush();
     ReconnectFailedServers();
@@ -67,7 +67,7 @@ void HeadlessMonitor::Tick() {
 bool HeadlessMonitor::IsRepeat(const RunEvent& event) {
     switch (event.kind) {
         case RunEvent::Kind::State: {
-            auto [shown, added] = shownState_.try_emplace(event.server, event.state);
+            auto [shown, added] = shownState_.try_emplace(event.serverId, event.state);
             if (added || shown->second != event.state) {
                 shown->second = event.state;
                 return false;
@@ -75,7 +75,7 @@ bool HeadlessMonitor::IsRepeat(const RunEvent& event) {
             return true;
         }
         case RunEvent::Kind::Monitoring: {
-            auto [shown, added] = shownMonitoring_.try_emplace(event.server, event.monitoring);
+            auto [shown, added] = shownMonitoring_.try_emplace(event.serverId, event.monitoring);
             if (added ? event.monitoring : shown->second != event.monitoring) {
                 shown->second = event.monitoring;
                 return false;
@@ -90,16 +90,20 @@ bool HeadlessMonitor::IsRepeat(const RunEvent& event) {
     return false;
 }
 
-void HeadlessMonitor::Print(const RunEvent& event) {
-    out_ << FormatRunEvent(event, event.server->DisplayName()) << '\n';
+TServerInfo* HeadlessMonitor::Reporter(const RunEvent& event) const {
+    const int index = servers_.IndexOfID(event.serverId);
+    return index < 0 ? nullptr : servers_.Items(index);
 }
 
-void HeadlessMonitor::React(const RunEvent& event) {
-    TServerInfo& server = *event.server;
+void HeadlessMonitor::Print(const RunEvent& event, const TServerInfo& server) {
+    out_ << FormatRunEvent(event, server.DisplayName()) << '\n';
+}
+
+void HeadlessMonitor::React(const RunEvent& event, TServerInfo& server) {
     if (event.kind == RunEvent::Kind::State && event.state == TServerState::Failed)
-        failedAt_[&server] = event.time;
+        failedAt_[server.ID] = event.time;
     if (event.kind == RunEvent::Kind::ConnectDone && !stopping_ &&
-        server.State() == TServerState::Ready && !server.Monitoring())
+        event.state == TServerState::Ready && !server.Monitoring())
         server.SetMonitoring(true);
 }
 
@@ -109,7 +113,7 @@ void HeadlessMonitor::ReconnectFailedServers() {
     const TDateTime now = clock_.Now();
     for (int i = 0; i < servers_.Count(); ++i) {
         TServerInfo& server = *servers_.Items(i);
-        auto failed = failedAt_.find(&server);
+        auto failed = failedAt_.find(server.ID);
         if (failed == failedAt_.end() || server.State() != TServerState::Failed ||
             server.Refreshing() || server.Monitoring())
             continue;

@@ -59,9 +59,11 @@ public:
     void SaveServerList();
 
 private:
-    void Print(const RunEvent& event);
+    // The server that reported the event; none when it has been deleted since.
+    TServerInfo* Reporter(const RunEvent& event) const;
+    void Print(const RunEvent& event, const TServerInfo& server);
     bool IsRepeat(const RunEvent& event);
-    void React(const RunEvent& event);
+    void React(const RunEvent& event, TServerInfo& server);
     void ReconnectFailedServers();
     TTreeNode& FirstGroup();
 
@@ -76,10 +78,10 @@ private:
     // Last: its servers (and their threads) end before the queue they report to.
     TServerList servers_;
 
-    // Main thread only.
-    std::map<const TServerInfo*, TServerState> shownState_;
-    std::map<const TServerInfo*, bool> shownMonitoring_;
-    std::map<const TServerInfo*, TDateTime> failedAt_;
+    // Main thread only; by server ID.
+    std::map<std::string, TServerState> shownState_;
+    std::map<std::string, bool> shownMonitoring_;
+    std::map<std::string, TDateTime> failedAt_;
 };
 
 }  // namespace quenvar

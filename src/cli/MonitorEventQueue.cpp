@@ -1,11 +1,8 @@
 #include "MonitorEventQueue.h"
 
-#include <optional>
 #include <utility>
 
-#include "NewestAlert.h"
 #include "engine/clock/EngineClock.h"
-#include "engine/monitor/ServerInfo.h"
 
 namespace quenvar {
 
@@ -24,67 +21,59 @@ PollSummary Summarize(const TProcessList& snapshot) {
 
 MonitorEventQueue::MonitorEventQueue(EngineClock& clock) : clock_(clock) {}
 
-void MonitorEventQueue::Watch(const TServerInfo& server) {
-    std::string file = TServerInfo::HistoryFileName(server.Settings.ServerName);
-    std::lock_guard<std::mutex> lock(mutex_);
-    historyFiles_[&server] = std::move(file);
-}
-
 std::vector<RunEvent> MonitorEventQueue::Take() {
     std::lock_guard<std::mutex> lock(mutex_);
     return std::exchange(events_, {});
 }
 
-void MonitorEventQueue::OnStateChanged(TServerInfo& server, TServerState state) {
-    RunEvent event = NewEvent(RunEvent::Kind::State, server);
+void MonitorEventQueue::OnStateChanged(const std::string& id, TServerState state,
+                                       const std::string& lastError) {
+    RunEvent event = NewEvent(RunEvent::Kind::State, id);
     event.state = state;
     if (state == TServerState::Failed || state == TServerState::NotSysadmin)
-        event.error = server.LastError();
+        event.error = lastError;
     Push(std::move(event));
 }
 
-void MonitorEventQueue::OnConnectDone(TServerInfo& server) {
-    Push(NewEvent(RunEvent::Kind::ConnectDone, server));
+void MonitorEventQueue::OnConnectDone(const std::string& id, TServerState state,
+                                      const std::string& /*lastError*/, bool /*interactive*/) {
+    RunEvent event = NewEvent(RunEvent::Kind::ConnectDone, id);
+    event.state = state;
+    Push(std::move(event));
 }
 
-void MonitorEventQueue::OnMonitoringChanged(TServerInfo& server, bool on) {
-    RunEvent event = NewEvent(RunEvent::Kind::Monitoring, server);
+void MonitorEventQueue::OnMonitoringChanged(const std::string& id, bool on) {
+    RunEvent event = NewEvent(RunEvent::Kind::Monitoring, id);
     event.monitoring = on;
     Push(std::move(event));
 }
 
-void MonitorEventQueue::OnPollDone(TServerInfo& server) {
-    RunEvent event = NewEvent(RunEvent::Kind::Poll, server);
-    // The poll has ended and the next one waits for this call to return: the hand-over copy is
-    // the snapshot of exactly this poll.
-    if (std::optional<TProcessList> snapshot = server.TakeLatest())
-        event.poll = Summarize(*snapshot);
-    event.poll.failed = server.State() == TServerState::Failed && !server.Monitoring();
-    if (AlertWasRaised(server)) {
-        event.poll.alert = ReadNewestAlert(HistoryFile(server)).value_or(AlertOutcome{});
+void MonitorEventQueue::OnAlert(const std::string& id, const TPollAlert& alert) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pendingAlerts_[id] = alert;
+}
+
+void MonitorEventQueue::OnPollDone(const std::string& id, const TPollOutcome& outcome,
+                                   const TProcessList& snapshot) {
+    RunEvent event = NewEvent(RunEvent::Kind::Poll, id);
+    event.poll = Summarize(snapshot);
+    event.poll.failed = outcome.Failure.has_value();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto alert = pendingAlerts_.find(id); alert != pendingAlerts_.end()) {
+            event.poll.alert = std::move(alert->second);
+            pendingAlerts_.erase(alert);
+        }
     }
     Push(std::move(event));
 }
 
-RunEvent MonitorEventQueue::NewEvent(RunEvent::Kind kind, TServerInfo& server) const {
+RunEvent MonitorEventQueue::NewEvent(RunEvent::Kind kind, const std::string& id) const {
     RunEvent event;
     event.kind = kind;
-    event.server = &server;
+    event.serverId = id;
     event.time = clock_.Now();
     return event;
-}
-
-bool MonitorEventQueue::AlertWasRaised(TServerInfo& server) {
-    const bool raised = server.AlertRaised();
-    std::lock_guard<std::mutex> lock(mutex_);
-    const bool before = std::exchange(alertRaised_[&server], raised);
-    return raised && !before;
-}
-
-std::string MonitorEventQueue::HistoryFile(const TServerInfo& server) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    auto found = historyFiles_.find(&server);
-    return found == historyFiles_.end() ? std::string() : found->second;
 }
 
 void MonitorEventQueue::Push(RunEvent event) {

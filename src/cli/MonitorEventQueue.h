@@ -13,37 +13,34 @@ namespace quenvar {
 class EngineClock;
 
 // The headless monitor's listener: what the servers report on their own threads is queued, with
-// the time it happened, for the main thread to print and act on (Take). A finished poll is
-// summed up on the ticker thread right away, from the snapshot that the poll handed over, so
-// every poll gets its own event however late the main thread looks.
+// the time it happened and the server's ID, for the main thread to print and act on (Take). A
+// finished poll is summed up on the ticker thread right away, from the snapshot the report
+// carries, so every poll gets its own event however late the main thread looks.
 class MonitorEventQueue : public TServerListener {
 public:
     explicit MonitorEventQueue(EngineClock& clock);
 
-    // Notes the history file of a server (its Settings belong to the caller's thread): call it
-    // before the server's first connect attempt.
-    void Watch(const TServerInfo& server);
-
     // The events queued since the last call, oldest first.
     std::vector<RunEvent> Take();
 
-    void OnStateChanged(TServerInfo& server, TServerState state) override;
-    void OnConnectDone(TServerInfo& server) override;
-    void OnMonitoringChanged(TServerInfo& server, bool on) override;
-    void OnPollDone(TServerInfo& server) override;
+    void OnStateChanged(const std::string& id, TServerState state,
+                        const std::string& lastError) override;
+    void OnConnectDone(const std::string& id, TServerState state, const std::string& lastError,
+                       bool interactive) override;
+    void OnMonitoringChanged(const std::string& id, bool on) override;
+    void OnAlert(const std::string& id, const TPollAlert& alert) override;
+    void OnPollDone(const std::string& id, const TPollOutcome& outcome,
+                    const TProcessList& snapshot) override;
 
 private:
-    RunEvent NewEvent(RunEvent::Kind kind, TServerInfo& server) const;
-    // True when the poll just finished raised the server's alert: the flag went from clear to set.
-    bool AlertWasRaised(TServerInfo& server);
-    std::string HistoryFile(const TServerInfo& server);
+    RunEvent NewEvent(RunEvent::Kind kind, const std::string& id) const;
     void Push(RunEvent event);
 
     EngineClock& clock_;
-    std::mutex mutex_;  // guards the three below
+    std::mutex mutex_;  // guards the two below
     std::vector<RunEvent> events_;
-    std::map<const TServerInfo*, bool> alertRaised_;
-    std::map<const TServerInfo*, std::string> historyFiles_;
+    // The alert of a poll in progress, by server ID, until its OnPollDone.
+    std::map<std::string, TPollAlert> pendingAlerts_;
 };
 
 }  // namespace quenvar

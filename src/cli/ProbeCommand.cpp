@@ -9,6 +9,7 @@
 
 #include "CliCommand.h"
 #include "ProbeOptions.h"
+#include "ProbePassword.h"
 #include "SnapshotTable.h"
 #include "engine/sqlserver/ConnectionBuilder.h"
 #include "engine/sqlserver/OdbcError.h"
@@ -65,6 +66,27 @@ void PrintSnapshot(TSqlQuery& query) {
     std::cout << FormatSnapshotTable(snapshot, NowLocal()) << std::flush;
 }
 
+// Gives a SQL Server login its password, warning when it came on the command line; false when
+// the user ended the prompt without one.
+bool ObtainPassword(ProbeOptions& options) {
+    if (options.server.AuthenticationMode != 1)
+        return true;
+    if (options.passwordOnCommandLine) {
+        PrintError(std::string("warning: --password shows the password to every local user in "
+                               "the process list; set ") +
+                   kProbePasswordVariable + " or answer the prompt instead");
+        return true;
+    }
+    std::optional<std::string> password = ReadProbePassword(
+        "Password for " + options.server.LoginName + " on " + options.server.ServerName + ": ");
+    if (!password) {
+        PrintError("no password given");
+        return false;
+    }
+    options.server.Password = std::move(*password);
+    return true;
+}
+
 int Probe(const ProbeOptions& options) {
     if (!options.driver.empty())
         SetOdbcDriverName(options.driver);
@@ -115,6 +137,13 @@ int RunProbe(const std::vector<std::string>& args) {
     if (options.help) {
         std::cout << ProbeUsage();
         return kDone;
+    }
+    try {
+        if (!ObtainPassword(options))
+            return kUsage;
+    } catch (const ProbeUsageError& error) {
+        PrintError(std::string(error.what()) + " (try --help)");
+        return kUsage;
     }
     InstallStopHandlers();
     return Probe(options);

@@ -20,8 +20,7 @@ double ParseInterval(const std::string& text) {
 }  // namespace
 
 const char* ProbeUsage() {
-    return "usage: quenvar-monitor probe --server HOST[,PORT] (--login NAME --password PW | "
-           "--windows)\n"
+    return "usage: quenvar-monitor probe --server HOST[,PORT] (--login NAME | --windows)\n"
            "                             [--interval SECONDS] [--once] [--driver NAME]\n"
            "\n"
            "Connects to a SQL Server, checks that the login is a sysadmin member and prints the\n"
@@ -29,16 +28,19 @@ const char* ProbeUsage() {
            "\n"
            "  --server HOST[,PORT]  the instance: host name or address, optionally ,port or "
            "\\instance\n"
-           "  --login NAME          SQL Server login\n"
-           "  --password PW         its password\n"
+           "  --login NAME          SQL Server login; its password is taken from the environment\n"
+           "                        variable QUENVAR_PASSWORD, or else asked for on the terminal\n"
+           "                        without echo\n"
+           "  --password PW         the password on the command line, for scripts only: every\n"
+           "                        local user can read it in the process list\n"
            "  --windows             Windows authentication (a Kerberos ticket) instead of a login\n"
            "  --interval SECONDS    time between two snapshots\n"
            "  --once                print one snapshot and end\n"
            "  --driver NAME         the ODBC driver (default FreeTDS)\n"
            "\n"
            "Exit status: 0 done, 1 the server could not be reached or queried, 2 bad command "
-           "line,\n"
-           "3 the login is not a sysadmin member.\n";
+           "line\n"
+           "or no password, 3 the login is not a sysadmin member.\n";
 }
 
 ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
@@ -65,6 +67,7 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
             if (i + 1 >= args.size())
                 throw ProbeUsageError("--password needs a value");
             options.server.Password = args[++i];
+            options.passwordOnCommandLine = true;
             havePassword = true;
         } else if (flag == "--windows") {
             windows = true;
@@ -85,9 +88,7 @@ ProbeOptions ParseProbeOptions(const std::vector<std::string>& args) {
     if (windows && (haveLogin || havePassword))
         throw ProbeUsageError("--windows cannot be combined with --login or --password");
     if (!windows && !haveLogin)
-        throw ProbeUsageError("give --login NAME --password PW, or --windows");
-    if (haveLogin && !havePassword)
-        throw ProbeUsageError("--login needs --password");
+        throw ProbeUsageError("give --login NAME, or --windows");
     if (havePassword && !haveLogin)
         throw ProbeUsageError("--password needs --login");
     options.server.AuthenticationMode = windows ? 0 : 1;

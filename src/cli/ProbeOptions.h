@@ -14,6 +14,8 @@ struct ProbeOptions {
     double intervalSeconds = 2;
     bool once = false;
     bool help = false;
+    // The password came with --password, readable by every local user in the process list.
+    bool passwordOnCommandLine = false;
     std::string driver;  // empty: the default ODBC driver
 };
 
@@ -23,6 +25,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A login without --password leaves server.Password empty: the caller reads it (ProbePassword.h).
 ProbeOptions ParseProbeOptions(const std::vector<std::string>& args);
 const char* ProbeUsage();
 

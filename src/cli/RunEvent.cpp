@@ -10,19 +10,18 @@ std::string Count(int count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-std::string AlertText(const std::optional<AlertOutcome>& alert) {
+std::string AlertText(const std::optional<TPollAlert>& alert) {
     if (!alert)
         return "no alert";
-    switch (alert->status) {
-        case 0:
+    switch (alert->MailStatus) {
+        case TAlertMailStatus::Disabled:
             return "alert raised, mail disabled";
-        case 1:
+        case TAlertMailStatus::Successful:
             return "alert raised, mail sent";
-        case 2:
-            return "alert raised, mail failed: " + alert->result;
-        default:
-            return "alert raised";
+        case TAlertMailStatus::Fail:
+            return "alert raised, mail failed: " + alert->MailResult;
     }
+    return "alert raised";
 }
 
 std::string StateText(const RunEvent& event) {

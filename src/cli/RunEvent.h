@@ -4,25 +4,17 @@
 #include <string>
 
 #include "engine/monitor/ServerState.h"
+#include "engine/poll/PollAlert.h"
 #include "platform/DateTime.h"
 
 namespace quenvar {
-
-class TServerInfo;
-
-// The alert row a poll wrote: status 0 mail disabled, 1 mail sent, 2 mail failed (result says
-// why); -1 when the row could not be read back.
-struct AlertOutcome {
-    int status = -1;
-    std::string result;
-};
 
 // What one finished poll found.
 struct PollSummary {
     int processes = 0;
     int newEvents = 0;                  // blocked events not seen in the previous poll
     bool failed = false;                // the poll failed and switched monitoring off
-    std::optional<AlertOutcome> alert;  // the poll raised an alert
+    std::optional<TPollAlert> alert;    // the alert the poll stored
 };
 
 // Something a server reported, as the headless monitor's main thread receives it.
@@ -30,7 +22,7 @@ struct RunEvent {
     enum class Kind { State, Monitoring, Poll, ConnectDone };
 
     Kind kind = Kind::State;
-    TServerInfo* server = nullptr;
+    std::string serverId;  // the reporting server's ID
     TDateTime time = 0;  // local time at which it happened
     TServerState state = TServerState::Unverified;
     std::string error;  // LastError with the state Failed or NotSysadmin

@@ -1,14 +1,14 @@
 #include "SnapshotTable.h"
 
-#include <array>
 #include <vector>
+
+#include "engine/process/ProcessColumns.h"
 
 namespace quenvar {
 
 namespace {
 
-constexpr size_t kColumns = 9;
-using Row = std::array<std::string, kColumns>;
+using Row = std::vector<std::string>;
 
 // Characters on the screen: UTF-8 continuation bytes take no column.
 size_t DisplayWidth(const std::string& text) {
@@ -19,16 +19,20 @@ size_t DisplayWidth(const std::string& text) {
     return width;
 }
 
+Row HeaderRow() {
+    Row row;
+    for (const TProcessColumn* column : ProcessConsoleColumns())
+        row.emplace_back(column->console.header);
+    return row;
+}
+
 Row RowOf(const TProcessItem& item) {
-    return {std::to_string(item.spid),
-            item.blocked != 0 ? std::to_string(item.blocked) : "-",
-            item.hostname,
-            item.program_name,
-            item.loginame,
-            item.dbname,
-            std::to_string(item.dt),
-            item.status,
-            item.cmd};
+    Row row;
+    for (const TProcessColumn* column : ProcessConsoleColumns()) {
+        std::string text = ColumnValueText(item, *column);
+        row.push_back(column->console.zeroAsDash && text == "0" ? "-" : text);
+    }
+    return row;
 }
 
 }  // namespace
@@ -40,21 +44,21 @@ std::string FormatSnapshotTable(const TProcessList& snapshot, TDateTime localTim
     text += std::to_string(snapshot.Count()) + (snapshot.Count() == 1 ? " process" : " processes") +
             " in blocking\n";
 
-    std::vector<Row> rows = {{"spid", "blocked by", "host", "program", "login", "database",
-                              "seconds", "status", "command"}};
+    std::vector<Row> rows = {HeaderRow()};
     for (const TProcessItem& item : snapshot)
         rows.push_back(RowOf(item));
-    std::array<size_t, kColumns> widths{};
+    const size_t columns = rows.front().size();
+    std::vector<size_t> widths(columns, 0);
     for (const Row& row : rows)
-        for (size_t c = 0; c < kColumns; ++c)
+        for (size_t c = 0; c < columns; ++c)
             widths[c] = std::max(widths[c], DisplayWidth(row[c]));
     for (const Row& row : rows) {
         std::string line;
-        for (size_t c = 0; c < kColumns; ++c) {
+        for (size_t c = 0; c < columns; ++c) {
             if (c > 0)
                 line += "  ";
             line += row[c];
-            if (c + 1 < kColumns)
+            if (c + 1 < columns)
                 line.append(widths[c] - DisplayWidth(row[c]), ' ');
         }
         line.erase(line.find_last_not_of(' ') + 1);

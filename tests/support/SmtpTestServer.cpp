@@ -1,27 +1,19 @@
 #include "SmtpTestServer.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
 
-extern char** environ;
+#include "PythonPeer.h"
 
 namespace quenvar::test {
 
 namespace {
-
-constexpr const char* kPython = "/usr/bin/python3";
 
 std::string MakeMailFolder() {
     const char* tmp = std::getenv("TMPDIR");
@@ -33,35 +25,39 @@ std::string MakeMailFolder() {
     return name.data();
 }
 
-// Reads the first line the server prints (its port); empty when it exits first.
-std::string ReadFirstLine(int fd) {
-    std::string line;
-    char c;
-    for (;;) {
-        ssize_t got = ::read(fd, &c, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || c == '\n')
-            return line;
-        line += c;
-    }
-}
-
-CapturedMail ParseMessageFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream buffer;
     buffer << in.rdbuf();
-    std::string text = buffer.str();
+    return buffer.str();
+}
+
+// Cuts the next "\n"-ended line off text at position; false at the end of the text.
+bool NextLine(const std::string& text, size_t& position, std::string& line) {
+    size_t end = text.find('\n', position);
+    if (end == std::string::npos)
+        return false;
+    line = text.substr(position, end - position);
+    position = end + 1;
+    return true;
+}
+
+CapturedAttachment ParseAttachmentFile(const std::string& path) {
+    std::string text = ReadFile(path);
+    CapturedAttachment attachment;
+    size_t position = 0;
+    NextLine(text, position, attachment.file_name);
+    NextLine(text, position, attachment.content_type);
+    attachment.data = text.substr(position);
+    return attachment;
+}
+
+CapturedMail ParseMessageFile(const std::string& path) {
+    std::string text = ReadFile(path);
     CapturedMail mail;
     size_t position = 0;
-    for (;;) {
-        size_t end = text.find('\n', position);
-        if (end == std::string::npos)
-            break;
-        std::string line = text.substr(position, end - position);
-        position = end + 1;
-        if (line.empty())
-            break;
+    std::string line;
+    while (NextLine(text, position, line) && !line.empty()) {
         if (line.rfind("MAIL FROM:", 0) == 0) {
             mail.mail_from = line.substr(10);
         } else if (line.rfind("RCPT TO:", 0) == 0) {
@@ -72,82 +68,46 @@ CapturedMail ParseMessageFile(const std::string& path) {
             mail.auth_mechanism = auth.substr(0, blank);
             if (blank != std::string::npos)
                 mail.auth_login = auth.substr(blank + 1);
+        } else if (line == "TLS:yes") {
+            mail.encrypted = true;
         }
     }
     mail.content = text.substr(position);
+    std::string stem = path.substr(0, path.size() - std::string(".msg").size());
+    for (int number = 1; std::filesystem::exists(stem + ".att." + std::to_string(number)); ++number)
+        mail.attachments.push_back(ParseAttachmentFile(stem + ".att." + std::to_string(number)));
     return mail;
 }
 
 }  // namespace
 
-SmtpTestServer::SmtpTestServer(std::string acceptedUser, std::string acceptedPassword)
+SmtpTestServer::SmtpTestServer(std::string acceptedUser, std::string acceptedPassword,
+                               SmtpEncryption encryption)
     : folder_(MakeMailFolder()) {
+    std::vector<std::string> arguments = {folder_};
+    if (!acceptedUser.empty())
+        arguments.insert(arguments.end(), {"--user", acceptedUser, "--password", acceptedPassword});
+    if (encryption == SmtpEncryption::StartTlsSelfSigned)
+        arguments.push_back("--starttls");
+    if (encryption == SmtpEncryption::StartTlsBroken)
+        arguments.push_back("--starttls-broken");
     try {
-        Start(acceptedUser, acceptedPassword);
+        peer_ = std::make_unique<PythonPeer>(QUENVAR_SMTP_SERVER_SCRIPT, arguments);
     } catch (...) {
-        Stop();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
         throw;
     }
 }
 
 SmtpTestServer::~SmtpTestServer() {
-    Stop();
-}
-
-void SmtpTestServer::Start(const std::string& user, const std::string& password) {
-    int input[2];
-    int output[2];
-    if (::pipe2(input, O_CLOEXEC) != 0)
-        throw std::runtime_error("pipe failed");
-    if (::pipe2(output, O_CLOEXEC) != 0) {
-        ::close(input[0]);
-        ::close(input[1]);
-        throw std::runtime_error("pipe failed");
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-
-    std::vector<std::string> arguments = {kPython, "-u", QUENVAR_SMTP_SERVER_SCRIPT, folder_};
-    if (!user.empty()) {
-        arguments.push_back(user);
-        arguments.push_back(password);
-    }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int rc = ::posix_spawn(&pid_, kPython, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(input[0]);
-    ::close(output[1]);
-    stdinFd_ = input[1];
-    if (rc != 0) {
-        pid_ = -1;
-        ::close(output[0]);
-        throw std::runtime_error(std::string("Cannot start ") + kPython);
-    }
-    std::string line = ReadFirstLine(output[0]);
-    ::close(output[0]);
-    port_ = std::atoi(line.c_str());
-    if (port_ <= 0)
-        throw std::runtime_error("The SMTP test server did not start: " + line);
-}
-
-void SmtpTestServer::Stop() {
-    if (stdinFd_ >= 0)
-        ::close(stdinFd_);  // the server also stops when its input closes
-    stdinFd_ = -1;
-    if (pid_ > 0) {
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-        }
-        pid_ = -1;
-    }
+    peer_.reset();
     std::error_code ignored;
     std::filesystem::remove_all(folder_, ignored);
+}
+
+int SmtpTestServer::Port() const {
+    return peer_->Port();
 }
 
 std::vector<CapturedMail> SmtpTestServer::Messages() const {

@@ -33,6 +33,9 @@ public:
         return line_.substr(start, pos_ - start);
     }
 
+    // The next word as a keyword: commands and their keywords take any letter case.
+    std::string Keyword() { return LowerAscii(Next()); }
+
     std::string Rest() {
         SkipBlanks();
         return TrimSpace(line_.substr(pos_));
@@ -95,12 +98,12 @@ std::string Ok(const std::string& data = "") {
 
 std::string LoginCommand(SimModel& model, Words& words) {
     const std::string usage = "login add NAME PASSWORD sysadmin|user";
-    if (words.Next() != "add") {
+    if (words.Keyword() != "add") {
         Usage(usage);
     }
     const std::string name = words.Next();
     const std::string password = words.Next();
-    const std::string role = words.Next();
+    const std::string role = words.Keyword();
     if (name.empty() || password.empty() || (role != "sysadmin" && role != "user")) {
         Usage(usage);
     }
@@ -110,7 +113,7 @@ std::string LoginCommand(SimModel& model, Words& words) {
 }
 
 std::string ProcessCommand(SimModel& model, Words& words, ControlOutcome& outcome) {
-    const std::string verb = words.Next();
+    const std::string verb = words.Keyword();
     if (verb == "add") {
         return Ok(
             std::to_string(ModelOperations::AddProcess(
@@ -125,8 +128,8 @@ std::string ProcessCommand(SimModel& model, Words& words, ControlOutcome& outcom
     if (verb == "remove") {
         const int16_t spid = Spid(words.Next());
         ExpectEnd(words, "process remove SPID");
-        if (ModelOperations::RemoveProcess(model, spid)) {
-            outcome.endSessions.push_back(spid);
+        if (const uint64_t token = ModelOperations::RemoveProcess(model, spid)) {
+            outcome.endSessions.push_back({spid, token});
         }
         return Ok();
     }
@@ -139,7 +142,7 @@ std::string ProcessCommand(SimModel& model, Words& words, ControlOutcome& outcom
 }
 
 std::string ClockCommand(SimModel& model, Words& words) {
-    const std::string verb = words.Next();
+    const std::string verb = words.Keyword();
     if (verb == "offset") {
         const double seconds = Decimal(words.Next(), 3.2e9, "SECONDS");
         ExpectEnd(words, "clock offset SECONDS");
@@ -195,7 +198,7 @@ std::string TickCommand(SimModel& model, Words& words) {
 }
 
 std::string FaultCommand(SimModel& model, Words& words, ControlOutcome& outcome) {
-    const std::string verb = words.Next();
+    const std::string verb = words.Keyword();
     if (verb == "delay") {
         const int64_t count = Integer(words.Next(), 0, INT32_MAX, "COUNT");
         const int64_t ms = Integer(words.Next(), 0, kMaxDelayMs, "MS");
@@ -215,11 +218,11 @@ std::string FaultCommand(SimModel& model, Words& words, ControlOutcome& outcome)
     }
     if (verb == "drop") {
         ExpectEnd(words, "fault drop");
-        outcome.endSessions.push_back(0);
+        outcome.endSessions.push_back({0, 0});
         return Ok();
     }
     if (verb == "refuse-logins") {
-        const std::string state = words.Next();
+        const std::string state = words.Keyword();
         if ((state != "on" && state != "off") || !words.AtEnd()) {
             Usage("fault refuse-logins on|off");
         }
@@ -247,7 +250,7 @@ std::string ProcessesCommand(SimModel& model, Words& words) {
 
 std::string Dispatch(SimModel& model, const std::string& line, ControlOutcome& outcome) {
     Words words(line);
-    const std::string command = words.Next();
+    const std::string command = words.Keyword();
     if (command == "login") {
         return LoginCommand(model, words);
     }
@@ -285,7 +288,7 @@ std::string Dispatch(SimModel& model, const std::string& line, ControlOutcome& o
         return FaultCommand(model, words, outcome);
     }
     if (command == "stats") {
-        const std::string verb = words.Next();
+        const std::string verb = words.Keyword();
         if (verb == "reset" && words.AtEnd()) {
             model.stats = ServerStats{};
             return Ok();
@@ -299,7 +302,7 @@ std::string Dispatch(SimModel& model, const std::string& line, ControlOutcome& o
         return ProcessesCommand(model, words);
     }
     if (command == "scenario") {
-        if (words.Next() != "load") {
+        if (words.Keyword() != "load") {
             Usage("scenario load PATH");
         }
         const std::string path = words.Rest();
@@ -310,7 +313,7 @@ std::string Dispatch(SimModel& model, const std::string& line, ControlOutcome& o
         return Ok();
     }
     if (command == "demo") {
-        if (words.Next() != "start" || !words.AtEnd()) {
+        if (words.Keyword() != "start" || !words.AtEnd()) {
             Usage("demo start");
         }
         outcome.startDemo = true;

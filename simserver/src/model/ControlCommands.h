@@ -13,7 +13,7 @@ namespace qsim {
 // to load, the demo to start. The owner does it outside the model's lock and may replace reply.
 struct ControlOutcome {
     std::string reply;
-    std::vector<int16_t> endSessions;  // 0 = every session
+    std::vector<SessionRef> endSessions;  // spid 0 = every session
     std::optional<std::string> scenarioPath;
     bool startDemo = false;
 };

@@ -45,8 +45,8 @@ void ModelOperations::SetProcess(SimModel& model, int16_t spid, const nlohmann::
     process = changed;
 }
 
-bool ModelOperations::RemoveProcess(SimModel& model, int16_t spid) {
-    const bool session = Existing(model, spid).session;
+uint64_t ModelOperations::RemoveProcess(SimModel& model, int16_t spid) {
+    const uint64_t session = Existing(model, spid).session ? Existing(model, spid).sessionToken : 0;
     if (Existing(model, spid).system) {
         throw std::invalid_argument("process " + std::to_string(spid) + " is a system process");
     }

@@ -22,8 +22,9 @@ public:
                               bool replaceExisting = false);
     static void SetProcess(SimModel& model, int16_t spid, const nlohmann::json& object,
                            SimTime now);
-    // The process ends; its victims are unblocked. Returns whether it was a client session.
-    static bool RemoveProcess(SimModel& model, int16_t spid);
+    // The process ends; its victims are unblocked. Returns the session token when it was a
+    // client session, else 0.
+    static uint64_t RemoveProcess(SimModel& model, int16_t spid);
     // Every process that is neither a system process nor a client session ends.
     static void ClearProcesses(SimModel& model);
     static void Block(SimModel& model, int16_t spid, int16_t blocker);

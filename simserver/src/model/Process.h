@@ -36,6 +36,17 @@ struct Process {
 
     bool system = false;   // a background process of the server itself
     bool session = false;  // the process of a connected client
+    // Tells one client session from a later one that got the same spid: unique per login,
+    // 0 for processes that are not client sessions.
+    uint64_t sessionToken = 0;
+};
+
+// A client session: its spid and the token of its login. Token 0 with spid 0 means "every
+// session" where a set of sessions is asked for.
+struct SessionRef {
+    int16_t spid = 0;
+    uint64_t token = 0;
+    bool operator==(const SessionRef&) const = default;
 };
 
 }  // namespace qsim

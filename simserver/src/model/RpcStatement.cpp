@@ -81,6 +81,7 @@ RpcStatement RpcStatement::FromRequest(const std::string& procedure,
     RpcStatement call;
     const std::string name = ProcedureName(procedure);
     call.inputText = name;
+    call.procedureName = procedure.empty() ? name : procedure;
     if (name == "sp_executesql" || name == "sp_prepexec") {
         const bool prepared = name == "sp_prepexec";
         const RpcParameter* statement = Parameter(parameters, prepared ? 2 : 0, "@stmt");

@@ -15,7 +15,8 @@ struct RpcStatement {
 
     Action action = Action::Unsupported;
     std::string sql;        // the statement to run (Execute)
-    std::string inputText;  // what DBCC INPUTBUFFER shows for this request
+    std::string inputText;      // the text of the request: the statement, or the procedure
+    std::string procedureName;  // what DBCC INPUTBUFFER shows for this request (an RPC Event)
 
     static RpcStatement FromRequest(const std::string& procedure,
                                     const std::vector<RpcParameter>& parameters);

@@ -45,7 +45,7 @@ struct SimDatabase::Impl {
     SimModel model;
 
     std::mutex handlerMutex;
-    std::function<void(int16_t)> sessionEndHandler;
+    std::function<void(int16_t, uint64_t)> sessionEndHandler;
 
     // The demo's clock: one step per second while a demo runs.
     std::condition_variable demoWake;
@@ -70,18 +70,18 @@ struct SimDatabase::Impl {
         return lock;
     }
 
-    void EndSessions(const std::vector<int16_t>& spids) {
-        if (spids.empty()) {
+    void EndSessions(const std::vector<SessionRef>& sessions) {
+        if (sessions.empty()) {
             return;
         }
-        std::function<void(int16_t)> handler;
+        std::function<void(int16_t, uint64_t)> handler;
         {
             std::lock_guard lock(handlerMutex);
             handler = sessionEndHandler;
         }
         if (handler) {
-            for (const int16_t spid : spids) {
-                handler(spid);
+            for (const SessionRef& session : sessions) {
+                handler(session.spid, session.token);
             }
         }
     }
@@ -117,6 +117,14 @@ SimDatabase::SimDatabase() : impl_(std::make_unique<Impl>()) {}
 SimDatabase::~SimDatabase() = default;
 
 std::variant<int16_t, SqlMessage> SimDatabase::Login(const LoginRequest& request) {
+    auto result = LoginSession(request);
+    if (const auto* session = std::get_if<SessionRef>(&result)) {
+        return session->spid;
+    }
+    return std::get<SqlMessage>(result);
+}
+
+std::variant<SessionRef, SqlMessage> SimDatabase::LoginSession(const LoginRequest& request) {
     auto lock = impl_->Lock();
     SimModel& model = impl_->model;
     const SqlMessage failed{18456, 1, 14, "Login failed for user '" + request.userName + "'.",
@@ -160,9 +168,10 @@ std::variant<int16_t, SqlMessage> SimDatabase::Login(const LoginRequest& request
     process.login_time = model.clock.Now();
     process.last_batch = process.login_time;
     process.session = true;
+    process.sessionToken = model.nextSessionToken++;
     model.processes.Insert(process);
     ++model.stats.logins;
-    return spid;
+    return SessionRef{spid, process.sessionToken};
 }
 
 void SimDatabase::Logout(int16_t spid) {
@@ -173,27 +182,50 @@ void SimDatabase::Logout(int16_t spid) {
     }
 }
 
+void SimDatabase::Logout(const SessionRef& session) {
+    auto lock = impl_->Lock();
+    const Process* process = impl_->model.processes.Find(session.spid);
+    if (process != nullptr && process->session && process->sessionToken == session.token) {
+        impl_->model.processes.Remove(session.spid);
+    }
+}
+
 BatchReply SimDatabase::ExecuteBatch(int16_t spid, const std::string& sql) {
-    std::vector<int16_t> ended;
+    return ExecuteBatch(spid, sql, false);
+}
+
+BatchReply SimDatabase::ExecuteRpc(int16_t spid, const std::string& procedure,
+                                   const std::vector<RpcParameter>& parameters) {
+    return ExecuteRpc(spid, procedure, parameters, false);
+}
+
+BatchReply SimDatabase::ExecuteBatch(int16_t spid, const std::string& sql, bool heldBack) {
+    std::vector<SessionRef> ended;
     BatchReply reply;
     {
         auto lock = impl_->Lock();
-        reply = StatementExecutor(impl_->model, spid, ended).ExecuteBatch(sql);
+        reply = StatementExecutor(impl_->model, spid, ended, heldBack).ExecuteBatch(sql);
     }
     impl_->EndSessions(ended);
     return reply;
 }
 
 BatchReply SimDatabase::ExecuteRpc(int16_t spid, const std::string& procedure,
-                                   const std::vector<RpcParameter>& parameters) {
-    std::vector<int16_t> ended;
+                                   const std::vector<RpcParameter>& parameters, bool heldBack) {
+    std::vector<SessionRef> ended;
     BatchReply reply;
     {
         auto lock = impl_->Lock();
-        reply = StatementExecutor(impl_->model, spid, ended).ExecuteRpc(procedure, parameters);
+        reply = StatementExecutor(impl_->model, spid, ended, heldBack)
+                    .ExecuteRpc(procedure, parameters);
     }
     impl_->EndSessions(ended);
     return reply;
+}
+
+void SimDatabase::FinishRequest(const SessionRef& session) {
+    auto lock = impl_->Lock();
+    StatementExecutor::FinishRequest(impl_->model, session);
 }
 
 std::chrono::milliseconds SimDatabase::TakeReplyDelay() {
@@ -201,7 +233,7 @@ std::chrono::milliseconds SimDatabase::TakeReplyDelay() {
     return impl_->model.faults.TakeReplyDelay();
 }
 
-void SimDatabase::SetSessionEndHandler(std::function<void(int16_t spid)> handler) {
+void SimDatabase::SetSessionEndHandler(std::function<void(int16_t spid, uint64_t token)> handler) {
     std::lock_guard lock(impl_->handlerMutex);
     impl_->sessionEndHandler = std::move(handler);
 }

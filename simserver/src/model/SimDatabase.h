@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "model/Process.h"
 #include "model/SqlValues.h"
 
 namespace qsim {
@@ -42,22 +43,35 @@ public:
     // spid, otherwise the error to send (18456 "Login failed for user '%s'.", or the refusal of
     // the refuse-logins fault).
     std::variant<int16_t, SqlMessage> Login(const LoginRequest& request);
-    // The connection of this session closed: its process leaves sysprocesses.
+    // As Login, and tells the session's token as well: the protocol layer logs out with it, so
+    // that a late logout of a killed session never removes a later session with the same spid.
+    std::variant<SessionRef, SqlMessage> LoginSession(const LoginRequest& request);
+    // The connection of this session closed: its process leaves sysprocesses. With a token,
+    // only when the process still belongs to that login.
     void Logout(int16_t spid);
+    void Logout(const SessionRef& session);
 
     // A SQL batch of one session (ALL_HEADERS already stripped).
     BatchReply ExecuteBatch(int16_t spid, const std::string& sql);
     // An RPC request: sp_executesql, sp_prepexec, sp_prepare, sp_execute, sp_unprepare ...
     BatchReply ExecuteRpc(int16_t spid, const std::string& procedure,
                           const std::vector<RpcParameter>& parameters);
+    // heldBack: the reply will be held back (fault delay). The session then stays "running" its
+    // command in sysprocesses until FinishRequest, as a session whose request still runs.
+    BatchReply ExecuteBatch(int16_t spid, const std::string& sql, bool heldBack);
+    BatchReply ExecuteRpc(int16_t spid, const std::string& procedure,
+                          const std::vector<RpcParameter>& parameters, bool heldBack);
+    // The held-back reply went out (or was cancelled): the session sleeps again.
+    void FinishRequest(const SessionRef& session);
 
     // Delay to apply before sending the next reply (the "fault delay" command); zero when none.
     // Each call consumes one of the delayed replies.
     std::chrono::milliseconds TakeReplyDelay();
 
     // Called (on any thread) when a session must end: KILL of a client session, or the
-    // "fault drop" command (spid 0 = every session). The protocol layer closes the connection.
-    void SetSessionEndHandler(std::function<void(int16_t spid)> handler);
+    // "fault drop" command (spid 0 = every session). The protocol layer closes the connection
+    // of the session with that spid and token (token 0: whatever session has the spid).
+    void SetSessionEndHandler(std::function<void(int16_t spid, uint64_t token)> handler);
 
     // One line of the control protocol (documented in simserver/README.md); returns the reply
     // line, "ok ..." or "error ...".

@@ -38,6 +38,8 @@ struct SimModel {
     std::set<int16_t> reservedSpids;
     SimTime bootTime = 0;
     int32_t nextKpid = 7016;
+    // The token of the next client session's login (never 0).
+    uint64_t nextSessionToken = 1;
 
     int16_t NextKpid();
     // Plays the scenario's timeline up to the server's now.

@@ -11,6 +11,8 @@ namespace qsim {
 namespace {
 
 constexpr int kMaxNesting = 4;
+// DBCC INPUTBUFFER's EventInfo is nvarchar(4000): longer texts are cut.
+constexpr std::size_t kEventInfoLength = 4000;
 constexpr std::size_t kUnsupportedTextLength = 200;
 
 StatementResult Failure(SqlMessage message) {
@@ -61,15 +63,77 @@ std::optional<std::string> ExecuteSqlText(const std::string& normalized) {
     return statement && cursor.AtEnd() ? statement : std::nullopt;
 }
 
+// The first kEventInfoLength UTF-16 code units of a UTF-8 text, never half a character.
+std::string EventInfoText(const std::string& text) {
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        const std::size_t needed = length == 4 ? 2 : 1;  // beyond the BMP: a surrogate pair
+        if (units + needed > kEventInfoLength) {
+            return text.substr(0, i);
+        }
+        units += needed;
+        i += length;
+    }
+    return text;
+}
+
+// What sysprocesses.cmd shows while a request runs: from its first statement's keyword.
+std::string CommandName(const std::string& sql) {
+    for (const std::string& piece : SplitBatch(sql)) {
+        const std::string normalized = NormalizeSql(piece);
+        const std::string word = normalized.substr(0, normalized.find_first_of(" (;"));
+        if (word.empty() || word == "set" || word == "declare") {
+            continue;
+        }
+        static const std::pair<const char*, const char*> kNames[] = {
+            {"select", "SELECT"},
+            {"insert", "INSERT"},
+            {"update", "UPDATE"},
+            {"delete", "DELETE"},
+            {"dbcc", "DBCC"},
+            {"kill", "KILL"},
+            {"exec", "EXECUTE"},
+            {"execute", "EXECUTE"},
+            {"use", "USE"},
+            {"begin", "BEGIN TRANSACTION"},
+            {"commit", "COMMIT TRANSACTION"},
+            {"rollback", "ROLLBACK TRANSACTION"},
+            {"if", "COND"},
+            {"create", "CREATE TABLE"},
+            {"waitfor", "WAITFOR"},
+        };
+        for (const auto& [keyword, name] : kNames) {
+            if (word == keyword) {
+                return name;
+            }
+        }
+        return "SELECT";
+    }
+    return "SET OPTION ON";
+}
+
 }  // namespace
 
 StatementExecutor::StatementExecutor(SimModel& model, int16_t spid,
-                                     std::vector<int16_t>& endedSessions)
-    : model_(model), spid_(spid), endedSessions_(endedSessions) {}
+                                     std::vector<SessionRef>& endedSessions, bool heldBack)
+    : model_(model), spid_(spid), endedSessions_(endedSessions), heldBack_(heldBack) {}
+
+void StatementExecutor::FinishRequest(SimModel& model, const SessionRef& session) {
+    Process* self = model.processes.Find(session.spid);
+    if (self == nullptr || !self->session || self->sessionToken != session.token) {
+        return;
+    }
+    if (self->blocked == 0) {
+        self->status = "sleeping";
+    }
+    self->cmd = "AWAITING COMMAND";
+}
 
 BatchReply StatementExecutor::ExecuteBatch(const std::string& sql) {
     ++model_.stats.batches;
-    BeginRequest(sql, "Language Event", 0);
+    BeginRequest(sql, "Language Event", 0, CommandName(sql));
     BatchReply reply;
     RunText(sql, reply, 0);
     EndRequest();
@@ -80,7 +144,10 @@ BatchReply StatementExecutor::ExecuteRpc(const std::string& procedure,
                                          const std::vector<RpcParameter>& params) {
     ++model_.stats.rpcs;
     const RpcStatement call = RpcStatement::FromRequest(procedure, params);
-    BeginRequest(call.inputText, "RPC Event", static_cast<int16_t>(params.size()));
+    // DBCC INPUTBUFFER shows only the procedure's name for an RPC, as SQL Server documents.
+    BeginRequest(call.procedureName, "RPC Event", static_cast<int16_t>(params.size()),
+                 call.action == RpcStatement::Action::Execute ? CommandName(call.sql)
+                                                              : "EXECUTE");
     BatchReply reply;
     switch (call.action) {
         case RpcStatement::Action::Execute:
@@ -98,7 +165,7 @@ BatchReply StatementExecutor::ExecuteRpc(const std::string& procedure,
 }
 
 void StatementExecutor::BeginRequest(const std::string& inputText, const char* eventType,
-                                     int16_t parameters) {
+                                     int16_t parameters, const std::string& command) {
     Process* self = model_.processes.Find(spid_);
     if (self == nullptr) {
         return;
@@ -111,12 +178,28 @@ void StatementExecutor::BeginRequest(const std::string& inputText, const char* e
     self->inputbuffer = inputText;
     self->inputEventType = eventType;
     self->inputParameters = parameters;
+    if (self->session) {
+        self->cmd = command;
+    }
 }
 
 void StatementExecutor::EndRequest() {
     Process* self = model_.processes.Find(spid_);
-    if (self != nullptr && self->blocked == 0) {
+    if (self == nullptr) {
+        return;
+    }
+    if (heldBack_) {
+        // The reply is held back: to everyone who looks, the request still runs.
+        if (self->blocked == 0) {
+            self->status = "running";
+        }
+        return;
+    }
+    if (self->blocked == 0) {
         self->status = "sleeping";
+    }
+    if (self->session) {
+        self->cmd = "AWAITING COMMAND";
     }
 }
 
@@ -177,7 +260,7 @@ StatementResult StatementExecutor::RunRecognized(const RecognizedStatement& stat
         case StatementKind::Template:
             return RunTemplate(statement.templateId);
         case StatementKind::InputBuffer:
-            return InputBuffer(statement.number);
+            return InputBuffer(statement.number, statement.noInfoMessages);
         case StatementKind::Kill:
             return Kill(statement.number);
         case StatementKind::Set:
@@ -247,7 +330,7 @@ StatementResult StatementExecutor::RunTemplate(StatementTemplate id) {
     return NoResult();
 }
 
-StatementResult StatementExecutor::InputBuffer(int64_t spid) {
+StatementResult StatementExecutor::InputBuffer(int64_t spid, bool noInfoMessages) {
     ++model_.stats.inputbuffer;
     const Process* process =
         spid <= INT16_MAX ? model_.processes.Find(static_cast<int16_t>(spid)) : nullptr;
@@ -260,10 +343,13 @@ StatementResult StatementExecutor::InputBuffer(int64_t spid) {
         {
             {"EventType", ColumnType::NVarChar, 30, true},
             {"Parameters", ColumnType::SmallInt, 0, true},
-            {"EventInfo", ColumnType::NVarChar, 0, true},
+            {"EventInfo", ColumnType::NVarChar, kEventInfoLength, true},
         },
-        {{process->inputEventType, int64_t{process->inputParameters}, process->inputbuffer}}};
-    result.messages.push_back(SystemQueries::DbccCompleted());
+        {{process->inputEventType, int64_t{process->inputParameters},
+          EventInfoText(process->inputbuffer)}}};
+    if (!noInfoMessages) {
+        result.messages.push_back(SystemQueries::DbccCompleted());
+    }
     return result;
 }
 
@@ -284,10 +370,11 @@ StatementResult StatementExecutor::Kill(int64_t spid) {
         return Failure(6106, 16,
                        "Process ID " + std::to_string(spid) + " is not an active process ID.");
     }
-    const bool session = process->session;
+    const SessionRef session{static_cast<int16_t>(spid), process->sessionToken};
+    const bool isSession = process->session;
     model_.processes.Remove(static_cast<int16_t>(spid));
-    if (session) {
-        endedSessions_.push_back(static_cast<int16_t>(spid));
+    if (isSession) {
+        endedSessions_.push_back(session);
     }
     return NoResult();
 }

@@ -16,7 +16,13 @@ namespace qsim {
 // caller tells the protocol layer after releasing the lock.
 class StatementExecutor {
 public:
-    StatementExecutor(SimModel& model, int16_t spid, std::vector<int16_t>& endedSessions);
+    // heldBack: the reply is held back after the request (fault delay); the session then stays
+    // "running" its command until FinishRequest.
+    StatementExecutor(SimModel& model, int16_t spid, std::vector<SessionRef>& endedSessions,
+                      bool heldBack = false);
+
+    // The session's request is over: it sleeps, awaiting the next command.
+    static void FinishRequest(SimModel& model, const SessionRef& session);
 
     // A language batch: the whole text when it is one known statement, otherwise statement by
     // statement.
@@ -25,13 +31,14 @@ public:
     BatchReply ExecuteRpc(const std::string& procedure, const std::vector<RpcParameter>& params);
 
 private:
-    void BeginRequest(const std::string& inputText, const char* eventType, int16_t parameters);
+    void BeginRequest(const std::string& inputText, const char* eventType, int16_t parameters,
+                      const std::string& command);
     void EndRequest();
     void RunText(const std::string& sql, BatchReply& reply, int depth);
     StatementResult RunStatement(const std::string& sql, int depth, BatchReply& reply);
     StatementResult RunRecognized(const RecognizedStatement& statement);
     StatementResult RunTemplate(StatementTemplate id);
-    StatementResult InputBuffer(int64_t spid);
+    StatementResult InputBuffer(int64_t spid, bool noInfoMessages);
     StatementResult Kill(int64_t spid);
     StatementResult Use(const std::string& name);
     StatementResult Transaction(const RecognizedStatement& statement);
@@ -43,7 +50,8 @@ private:
 
     SimModel& model_;
     int16_t spid_;
-    std::vector<int16_t>& endedSessions_;
+    std::vector<SessionRef>& endedSessions_;
+    bool heldBack_;
 };
 
 }  // namespace qsim

@@ -142,7 +142,7 @@ bool ParseInputBuffer(const std::string& sql, RecognizedStatement& statement) {
     if (!spid || !cursor.Take(")")) {
         return false;
     }
-    cursor.Take(" with no_infomsgs");
+    statement.noInfoMessages = cursor.Take(" with no_infomsgs");
     statement.number = *spid;
     return cursor.AtEnd();
 }

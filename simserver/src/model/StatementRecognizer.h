@@ -51,6 +51,7 @@ struct RecognizedStatement {
     int64_t number = 0;              // the spid of DBCC INPUTBUFFER and KILL
     std::string name;                // the database of USE
     bool onlyInTransaction = false;  // IF @@TRANCOUNT > 0 COMMIT/ROLLBACK
+    bool noInfoMessages = false;     // DBCC ... WITH NO_INFOMSGS
     std::vector<SelectItem> items;
 };
 

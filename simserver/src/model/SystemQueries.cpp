@@ -196,9 +196,10 @@ StatementResult SystemQueries::DistributionDatabase() {
 }
 
 SqlMessage SystemQueries::DbccCompleted() {
+    // Severity 0, as SQL Server sends it (a message of severity 10 is a warning to some clients).
     return {2528,
             1,
-            10,
+            0,
             "DBCC execution completed. If DBCC printed error messages, contact your system "
             "administrator.",
             "",

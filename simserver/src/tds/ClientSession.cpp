@@ -14,6 +14,7 @@
 #include "tds/RpcHandler.h"
 #include "tds/RpcRequest.h"
 #include "tds/TextCodec.h"
+#include "tds/TlsSession.h"
 #include "tds/TokenWriter.h"
 
 namespace qsim {
@@ -39,11 +40,17 @@ std::vector<uint8_t> SingleDone(const std::string& serverName, uint16_t status) 
 
 }  // namespace
 
-ClientSession::ClientSession(UniqueFd socket, SimDatabase& database, std::string serverName)
+ClientSession::ClientSession(UniqueFd socket, SimDatabase& database, std::string serverName,
+                             SessionSettings settings)
     : socket_(std::move(socket)),
       database_(database),
       serverName_(std::move(serverName)),
-      channel_(socket_.Get()) {}
+      settings_(std::move(settings)),
+      channel_(socket_.Get()) {
+    if (!settings_.tls) {
+        settings_.encryption = EncryptionSetting::NotSupported;
+    }
+}
 
 void ClientSession::Close() {
     std::lock_guard lock(socketMutex_);
@@ -65,18 +72,63 @@ void ClientSession::Run() {
         std::cerr << "quenvar-simserver: connection failed: " << e.what() << '\n';
     }
     const int16_t spid = spid_.exchange(0);
+    const uint64_t token = token_.exchange(0);
     if (spid != 0) {
-        database_.Logout(spid);
+        // Only this login's process: a KILL may have given the spid to a newer session.
+        database_.Logout(SessionRef{spid, token});
     }
     std::lock_guard lock(socketMutex_);
     socket_.Reset();
 }
 
+bool ClientSession::PreLoginExchange(const TdsMessage& message) {
+    const PreLogin::Request request = PreLogin::Parse(message.payload);
+    const PreLogin::Negotiation negotiation =
+        PreLogin::Negotiate(request.encryption, settings_.encryption);
+    channel_.Send(PacketType::TabularResult, PreLogin::Reply(request, negotiation.reply));
+    switch (negotiation.outcome) {
+        case EncryptionOutcome::None:
+            return true;
+        case EncryptionOutcome::Refused:
+            std::cerr << "quenvar-simserver: closing a connection: the client cannot encrypt "
+                         "and the simulator requires encryption\n";
+            return false;
+        case EncryptionOutcome::LoginOnly:
+        case EncryptionOutcome::Full:
+            break;
+    }
+    // The TLS handshake travels inside PRELOGIN packets (MS-TDS 2.2.6.5); afterwards the TLS
+    // records go straight on the socket.
+    auto tls = std::make_unique<TlsSession>(*settings_.tls);
+    while (!tls->HandshakeDone()) {
+        const auto handshake = channel_.ReadMessage();
+        if (!handshake) {
+            return false;  // the client gave up (it may not trust the certificate)
+        }
+        if (handshake->type != PacketType::PreLogin) {
+            throw ProtocolError("expected the TLS handshake in PRELOGIN packets, got message type " +
+                                std::to_string(handshake->type));
+        }
+        const std::vector<uint8_t> answer = tls->Handshake(handshake->payload);
+        if (!answer.empty()) {
+            channel_.Send(PacketType::PreLogin, answer);
+        }
+    }
+    channel_.StartTls(std::move(tls), negotiation.outcome == EncryptionOutcome::LoginOnly);
+    return true;
+}
+
 bool ClientSession::LogIn() {
+    // Until the login is done, messages are small and the client has a time limit.
+    channel_.SetMessageLimit(PacketChannel::kMaxLoginMessageBytes);
+    if (settings_.loginTimeout.count() > 0) {
+        channel_.SetDeadline(std::chrono::steady_clock::now() + settings_.loginTimeout);
+    }
     auto message = channel_.ReadMessage();
     if (message && message->type == PacketType::PreLogin) {
-        const std::vector<uint8_t> reply = PreLogin::Reply(message->payload);
-        channel_.Send(PacketType::TabularResult, reply);
+        if (!PreLoginExchange(*message)) {
+            return false;
+        }
         message = channel_.ReadMessage();
     }
     if (!message) {
@@ -107,12 +159,14 @@ bool ClientSession::LogIn() {
         return false;
     }
 
-    const auto result = database_.Login(request.login);
+    const auto result = database_.LoginSession(request.login);
     if (const auto* failure = std::get_if<SqlMessage>(&result)) {
         SendLoginFailure(*failure);
         return false;
     }
-    const int16_t spid = std::get<int16_t>(result);
+    const SessionRef session = std::get<SessionRef>(result);
+    const int16_t spid = session.spid;
+    token_.store(session.token);
     spid_.store(spid);
     channel_.SetSpid(static_cast<uint16_t>(spid));
 
@@ -135,6 +189,8 @@ bool ClientSession::LogIn() {
     tokens.Done(Token::Done, DoneStatus::Final, 0, 0);
     channel_.Send(PacketType::TabularResult, out.Data());
     channel_.SetPacketSize(packetSize);
+    channel_.SetDeadline(std::nullopt);
+    channel_.SetMessageLimit(PacketChannel::kMaxMessageBytes);
     return true;
 }
 
@@ -159,7 +215,7 @@ void ClientSession::Serve() {
                 HandleRpc(*message);
                 break;
             case PacketType::TransactionManager:
-                SendReply(SingleDone(serverName_, DoneStatus::Final));
+                SendReply(SingleDone(serverName_, DoneStatus::Final), database_.TakeReplyDelay());
                 break;
             case PacketType::Attention:
                 // The reply it meant to cancel has gone out already.
@@ -178,11 +234,12 @@ void ClientSession::HandleBatch(const TdsMessage& message) {
         throw ProtocolError("SQL batch text has an odd number of bytes");
     }
     const std::string sql = TextCodec::Utf16LeBytesToUtf8(reader.Bytes(reader.Remaining()));
-    const BatchReply reply = database_.ExecuteBatch(spid_.load(), sql);
+    const std::chrono::milliseconds delay = database_.TakeReplyDelay();
+    const BatchReply reply = database_.ExecuteBatch(spid_.load(), sql, delay.count() > 0);
     ByteWriter out;
     TokenWriter tokens(out, serverName_);
     ReplyEncoder::WriteBatch(tokens, reply);
-    SendReply(out.Data());
+    SendReply(out.Data(), delay);
 }
 
 void ClientSession::HandleRpc(const TdsMessage& message) {
@@ -202,19 +259,27 @@ void ClientSession::HandleRpc(const TdsMessage& message) {
                         {},
                         1});
         tokens.Done(Token::Done, DoneStatus::Error, 0, 0);
-        SendReply(out.Data());
+        SendReply(out.Data(), database_.TakeReplyDelay());
         return;
     }
-    RpcHandler handler(database_, prepared_);
+    const std::chrono::milliseconds delay = database_.TakeReplyDelay();
+    RpcHandler handler(database_, prepared_, delay.count() > 0);
     for (RpcCall& call : calls) {
         handler.Execute(spid_.load(), std::move(call), tokens);
     }
-    SendReply(out.Data());
+    SendReply(out.Data(), delay);
 }
 
-void ClientSession::SendReply(const std::vector<uint8_t>& tokens) {
-    const std::chrono::milliseconds delay = database_.TakeReplyDelay();
-    if (delay.count() > 0 && channel_.WaitReadable(delay)) {
+void ClientSession::SendReply(const std::vector<uint8_t>& tokens,
+                              std::chrono::milliseconds delay) {
+    if (delay.count() <= 0) {
+        channel_.Send(PacketType::TabularResult, tokens);
+        return;
+    }
+    // The request counts as running until its reply goes out or is cancelled.
+    const bool cancelled = channel_.WaitReadable(delay);
+    database_.FinishRequest({spid_.load(), token_.load()});
+    if (cancelled) {
         const auto message = channel_.ReadMessage();
         if (!message) {
             throw ConnectionLost("client left while its reply was held back");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -192,8 +193,20 @@ ColumnEncoder ColumnEncoder::ForColumn(const ColumnInfo& column,
     switch (column.type) {
         case ColumnType::Bit:
             return {Wire::BitN, TdsType::BitN, 1};
-        case ColumnType::TinyInt:
-            return {Wire::IntN, TdsType::IntN, 1};
+        case ColumnType::TinyInt: {
+            // tinyint is unsigned (0..255): a value outside widens the column, never wraps.
+            uint32_t size = 1;
+            for (const auto& row : rows) {
+                const auto number = index < row.size() ? AsInteger(row[index]) : std::nullopt;
+                if (number && (*number < 0 || *number > 255)) {
+                    size = std::max<uint32_t>(size, *number >= INT16_MIN && *number <= INT16_MAX ? 2
+                                                    : *number >= INT32_MIN && *number <= INT32_MAX
+                                                        ? 4
+                                                        : 8);
+                }
+            }
+            return {Wire::IntN, TdsType::IntN, size};
+        }
         case ColumnType::SmallInt:
             return {Wire::IntN, TdsType::IntN, 2};
         case ColumnType::Int:

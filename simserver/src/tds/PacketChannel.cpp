@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tds/ProtocolError.h"
+#include "tds/TlsSession.h"
 
 namespace qsim {
 namespace {
@@ -18,19 +19,72 @@ constexpr uint8_t kStatusIgnore = 0x02;
 
 }  // namespace
 
+PacketChannel::PacketChannel(int fd) : fd_(fd) {}
+
+PacketChannel::~PacketChannel() = default;
+
+void PacketChannel::StartTls(std::unique_ptr<TlsSession> tls, bool firstPacketOnly) {
+    tls_ = std::move(tls);
+    tlsFirstPacketOnly_ = firstPacketOnly;
+}
+
+size_t PacketChannel::ReceiveSome(uint8_t* buffer, size_t size) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        if (deadline_) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*deadline_ - Clock::now());
+            pollfd pfd{fd_, POLLIN, 0};
+            const int ready =
+                left.count() > 0 ? ::poll(&pfd, 1, static_cast<int>(left.count() + 1)) : 0;
+            if (ready < 0 && errno == EINTR) {
+                continue;
+            }
+            if (ready == 0 && Clock::now() >= *deadline_) {
+                throw ProtocolError("no login within the login time-out");
+            }
+            if (ready <= 0) {
+                continue;
+            }
+        }
+        const ssize_t n = ::recv(fd_, buffer, size, 0);
+        if (n >= 0) {
+            return static_cast<size_t>(n);
+        }
+        if (errno != EINTR) {
+            throw ConnectionLost(std::string("receive failed: ") + std::strerror(errno));
+        }
+    }
+}
+
+size_t PacketChannel::ReadSome(uint8_t* buffer, size_t size) {
+    if (!tls_) {
+        return ReceiveSome(buffer, size);
+    }
+    for (;;) {
+        if (const size_t n = tls_->ReadPlain(buffer, size)) {
+            return n;
+        }
+        uint8_t cipher[16384];
+        const size_t n = ReceiveSome(cipher, sizeof cipher);
+        if (n == 0) {
+            return 0;
+        }
+        tls_->PutCiphertext({cipher, n});
+    }
+}
+
 bool PacketChannel::ReadExact(uint8_t* buffer, size_t size, bool eofAllowed) {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::recv(fd_, buffer + done, size - done, 0);
+        const size_t n = ReadSome(buffer + done, size - done);
         if (n > 0) {
-            done += static_cast<size_t>(n);
-        } else if (n == 0) {
+            done += n;
+        } else {
             if (done == 0 && eofAllowed) {
                 return false;
             }
             throw ConnectionLost("connection closed in the middle of a packet");
-        } else if (errno != EINTR) {
-            throw ConnectionLost(std::string("receive failed: ") + std::strerror(errno));
         }
     }
     return true;
@@ -56,13 +110,18 @@ std::optional<TdsMessage> PacketChannel::ReadMessage() {
             throw ProtocolError("packet type changed inside a message");
         }
         const size_t bodySize = length - kHeaderSize;
-        if (message.payload.size() + bodySize > kMaxMessageBytes) {
+        if (message.payload.size() + bodySize > messageLimit_) {
             throw ProtocolError("message too large");
         }
         const size_t offset = message.payload.size();
         message.payload.resize(offset + bodySize);
         ReadExact(message.payload.data() + offset, bodySize, false);
         first = false;
+        if (tls_ && tlsFirstPacketOnly_) {
+            // ENCRYPT_OFF: the client encrypted its first login packet only.
+            tls_.reset();
+            tlsFirstPacketOnly_ = false;
+        }
         if (status & kStatusIgnore) {
             message.ignored = true;
         }
@@ -73,6 +132,9 @@ std::optional<TdsMessage> PacketChannel::ReadMessage() {
 }
 
 bool PacketChannel::WaitReadable(std::chrono::milliseconds timeout) {
+    if (tls_ && tls_->HasPendingInput()) {
+        return true;
+    }
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + timeout;
     for (;;) {
@@ -118,9 +180,17 @@ void PacketChannel::Send(uint8_t type, std::span<const uint8_t> payload) {
                     payload.begin() + static_cast<ptrdiff_t>(offset + size));
         offset += size;
     }
+    if (tls_ && !tlsFirstPacketOnly_) {
+        SendBytes(tls_->Encrypt(wire));
+    } else {
+        SendBytes(wire);
+    }
+}
+
+void PacketChannel::SendBytes(std::span<const uint8_t> bytes) {
     size_t sent = 0;
-    while (sent < wire.size()) {
-        const ssize_t n = ::send(fd_, wire.data() + sent, wire.size() - sent, MSG_NOSIGNAL);
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n > 0) {
             sent += static_cast<size_t>(n);
         } else if (n < 0 && errno != EINTR) {

@@ -171,7 +171,8 @@ Value Convert(const TypeInfo& type, std::span<const uint8_t> data) {
     switch (type.kind) {
         case Kind::Integer:
         case Kind::Unsigned:
-            return IntegerValue(data, type.kind == Kind::Unsigned);
+            // tinyint is the one unsigned integer type: 0..255, whatever the type code.
+            return IntegerValue(data, type.kind == Kind::Unsigned || data.size() == 1);
         case Kind::Float:
             return FloatValue(data);
         case Kind::Money:
@@ -258,10 +259,9 @@ TypeInfo ReadTypeInfo(ByteReader& reader, uint8_t type) {
             return fixed(Kind::DateTime, 4);
         case TdsType::DateTime:
             return fixed(Kind::DateTime, 8);
-        case TdsType::IntN: {
-            TypeInfo info = byteLen(Kind::Integer);
-            return info;
-        }
+        case TdsType::IntN:
+            // A one-byte INTN is a tinyint, which is unsigned (Convert sees the size).
+            return byteLen(Kind::Integer);
         case TdsType::BitN:
             return byteLen(Kind::Unsigned);
         case TdsType::FltN:

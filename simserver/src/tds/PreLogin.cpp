@@ -16,20 +16,21 @@ constexpr uint8_t kThreadId = 0x03;
 constexpr uint8_t kMars = 0x04;
 constexpr uint8_t kFedAuthRequired = 0x06;
 constexpr uint8_t kTerminator = 0xFF;
-constexpr uint8_t kEncryptNotSupported = 0x02;
 constexpr size_t kMaxOptions = 64;
 
-// Walks the option table and checks that every option's data lies inside the request.
-bool ClientSentFedAuth(std::span<const uint8_t> request) {
+}  // namespace
+
+PreLogin::Request PreLogin::Parse(std::span<const uint8_t> request) {
+    // Walks the option table and checks that every option's data lies inside the request.
     ByteReader reader(request);
-    bool fedAuth = false;
+    Request parsed;
     for (size_t count = 0;; ++count) {
         if (count > kMaxOptions) {
             throw ProtocolError("PRELOGIN option table too long");
         }
         const uint8_t token = reader.U8();
         if (token == kTerminator) {
-            return fedAuth;
+            return parsed;
         }
         const uint16_t offsetHigh = reader.U8();
         const uint16_t offset = static_cast<uint16_t>((offsetHigh << 8) | reader.U8());
@@ -39,21 +40,51 @@ bool ClientSentFedAuth(std::span<const uint8_t> request) {
             throw ProtocolError("PRELOGIN option points past the end");
         }
         if (token == kFedAuthRequired) {
-            fedAuth = true;
+            parsed.fedAuth = true;
+        }
+        if (token == kEncryption && length >= 1) {
+            parsed.encryption = request[offset];
         }
     }
 }
 
-}  // namespace
+PreLogin::Negotiation PreLogin::Negotiate(std::optional<uint8_t> client,
+                                          EncryptionSetting setting) {
+    if (setting == EncryptionSetting::NotSupported) {
+        return {kEncryptNotSupported, EncryptionOutcome::None};
+    }
+    // The client-certificate bit (0x80) does not change the level. A client that leaves the
+    // option out has ENCRYPT_OFF, its default.
+    const uint8_t level = client ? static_cast<uint8_t>(*client & 0x7F) : kEncryptOff;
+    const bool clientCannot = level == kEncryptNotSupported;
+    const bool clientWants = level == kEncryptOn || level == kEncryptRequired;
+    if (setting == EncryptionSetting::Required) {
+        if (clientCannot) {
+            return {kEncryptRequired, EncryptionOutcome::Refused};
+        }
+        return {clientWants ? kEncryptOn : kEncryptRequired, EncryptionOutcome::Full};
+    }
+    if (clientCannot) {
+        return {kEncryptNotSupported, EncryptionOutcome::None};
+    }
+    if (clientWants) {
+        return {kEncryptOn, EncryptionOutcome::Full};
+    }
+    return {kEncryptOff, EncryptionOutcome::LoginOnly};
+}
 
 std::vector<uint8_t> PreLogin::Reply(std::span<const uint8_t> request) {
-    const bool fedAuth = ClientSentFedAuth(request);
+    return Reply(Parse(request), kEncryptNotSupported);
+}
+
+std::vector<uint8_t> PreLogin::Reply(const Request& request, uint8_t encryption) {
+    const bool fedAuth = request.fedAuth;
 
     // Option data in table order: version 16.0.4125 (6 bytes), encryption, instance (empty
     // name, one zero byte), thread id (none), MARS off, and FEDAUTHREQUIRED only when asked.
     std::vector<std::pair<uint8_t, std::vector<uint8_t>>> options = {
         {kVersion, {16, 0, 0x10, 0x1D, 0, 0}},
-        {kEncryption, {kEncryptNotSupported}},
+        {kEncryption, {encryption}},
         {kInstance, {0}},
         {kThreadId, {}},
         {kMars, {0}},

@@ -128,7 +128,7 @@ BatchReply RpcHandler::ExecuteStatement(int16_t spid,
     params.push_back(RpcParameter{"@params", statement.parameterList, false});
     params.insert(params.end(), std::make_move_iterator(arguments.begin()),
                   std::make_move_iterator(arguments.end()));
-    return database_.ExecuteRpc(spid, "sp_executesql", params);
+    return database_.ExecuteRpc(spid, "sp_executesql", params, heldBack_);
 }
 
 void RpcHandler::Execute(int16_t spid, RpcCall call, TokenWriter& tokens) {
@@ -143,7 +143,7 @@ void RpcHandler::Execute(int16_t spid, RpcCall call, TokenWriter& tokens) {
             ReplyEncoder::WriteRpc(tokens, MissingParameter(procedure, "@stmt"), {});
             return;
         }
-        const BatchReply reply = database_.ExecuteRpc(spid, procedure, params);
+        const BatchReply reply = database_.ExecuteRpc(spid, procedure, params, heldBack_);
         ReplyEncoder::WriteRpc(tokens, reply, EchoedOutputs(params, 2));
         return;
     }
@@ -196,7 +196,7 @@ void RpcHandler::Execute(int16_t spid, RpcCall call, TokenWriter& tokens) {
         return;
     }
 
-    const BatchReply reply = database_.ExecuteRpc(spid, call.procedure, params);
+    const BatchReply reply = database_.ExecuteRpc(spid, call.procedure, params, heldBack_);
     ReplyEncoder::WriteRpc(tokens, reply, EchoedOutputs(params, 0));
 }
 

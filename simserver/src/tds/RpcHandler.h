@@ -21,8 +21,9 @@ namespace qsim {
 // client called them.
 class RpcHandler {
 public:
-    RpcHandler(SimDatabase& database, PreparedStatements& prepared)
-        : database_(database), prepared_(prepared) {}
+    // heldBack: the reply will be held back (fault delay), see SimDatabase::ExecuteRpc.
+    RpcHandler(SimDatabase& database, PreparedStatements& prepared, bool heldBack = false)
+        : database_(database), prepared_(prepared), heldBack_(heldBack) {}
 
     void Execute(int16_t spid, RpcCall call, TokenWriter& tokens);
 
@@ -32,6 +33,7 @@ private:
 
     SimDatabase& database_;
     PreparedStatements& prepared_;
+    bool heldBack_;
 };
 
 }  // namespace qsim

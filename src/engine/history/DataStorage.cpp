@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "engine/history/HistoryError.h"
+#include "engine/history/HistoryFailure.h"
 #include "engine/history/HistoryFiles.h"
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/SqliteStatement.h"
@@ -19,8 +20,7 @@ namespace quenvar {
 namespace {
 
 HistoryError CreationError(const std::string& fileName, int error) {
-    return HistoryError("Cannot create the history database \"" + fileName +
-                        "\": " + std::strerror(error));
+    return SystemFailure("Cannot create the history database", fileName, error);
 }
 
 // Moves source to target unless target exists by now; false when target was already there.
@@ -78,6 +78,18 @@ std::string TDataStorage::FileName() const {
     return fileName_;
 }
 
+void TDataStorage::SetBusyTimeout(int milliseconds) {
+    auto lock = Lock();
+    busyTimeoutMs_ = milliseconds;
+    if (database_)
+        database_->SetBusyTimeout(milliseconds);
+}
+
+int TDataStorage::BusyTimeout() const {
+    auto lock = Lock();
+    return busyTimeoutMs_;
+}
+
 SqliteDatabase& TDataStorage::Database() {
     if (!database_)
         throw HistoryError("The history database \"" + fileName_ + "\" is not open");
@@ -110,7 +122,7 @@ void TDataStorage::CreateFile(const std::string& fileName) {
 
 void TDataStorage::Connect(const std::string& fileName, int flags) {
     database_ = std::make_unique<SqliteDatabase>(fileName, flags);
-    database_->SetBusyTimeout(kBusyTimeoutMs);
+    database_->SetBusyTimeout(busyTimeoutMs_);
 }
 
 // WAL lets the view read while the monitor writes; synchronous NORMAL keeps every commit atomic

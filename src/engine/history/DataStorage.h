@@ -37,8 +37,14 @@ public:
 
     // How long a statement waits for another connection's lock before failing.
     static constexpr int kBusyTimeoutMs = 10000;
+    // Sets that wait for this object's connection, now and after the next Open.
+    void SetBusyTimeout(int milliseconds);
+    int BusyTimeout() const;
 
 protected:
+    // The view's reader runs its queries on this object's connection.
+    friend class THistoryReader;
+
     // The open connection; raises HistoryError when the object is closed.
     SqliteDatabase& Database();
     std::unique_lock<std::recursive_mutex> Lock() const;
@@ -59,6 +65,7 @@ private:
     mutable std::recursive_mutex mutex_;
     std::unique_ptr<SqliteDatabase> database_;
     std::string fileName_;
+    int busyTimeoutMs_ = kBusyTimeoutMs;
 };
 
 }  // namespace quenvar

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/history/HistoryError.h"
+#include "engine/history/HistoryFailure.h"
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/SqliteStatement.h"
 #include "platform/FileUtil.h"
@@ -17,19 +18,15 @@ namespace quenvar {
 
 namespace {
 
-HistoryError SystemError(const std::string& what, const std::string& path, int error) {
-    return HistoryError(what + " \"" + path + "\": " + std::strerror(error));
-}
-
 void SyncFile(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw SystemError("Cannot open", path, errno);
+        throw SystemFailure("Cannot open", path, errno);
     int rc = ::fsync(fd);
     int error = errno;
     ::close(fd);
     if (rc != 0)
-        throw SystemError("Cannot flush", path, error);
+        throw SystemFailure("Cannot flush", path, error);
 }
 
 }  // namespace
@@ -40,7 +37,7 @@ std::string CreateTemporarySibling(const std::string& path) {
     name.push_back('\0');
     int fd = ::mkstemp(name.data());
     if (fd < 0)
-        throw SystemError("Cannot create a file beside", path, errno);
+        throw SystemFailure("Cannot create a file beside", path, errno);
     ::close(fd);
     return name.data();
 }
@@ -54,7 +51,7 @@ void CopyDatabaseInto(SqliteDatabase& source, const std::string& target) {
 
 void ReplaceFile(const std::string& source, const std::string& target) {
     if (::rename(source.c_str(), target.c_str()) != 0)
-        throw SystemError("Cannot replace", target, errno);
+        throw SystemFailure("Cannot replace", target, errno);
     SyncFolderOf(target);
 }
 
@@ -62,7 +59,7 @@ void RemoveDatabaseFiles(const std::string& path) {
     for (const char* suffix : {"-wal", "-shm", "-journal", ""}) {
         std::string name = path + suffix;
         if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-            throw SystemError("Cannot delete", name, errno);
+            throw SystemFailure("Cannot delete", name, errno);
     }
     SyncFolderOf(path);
 }

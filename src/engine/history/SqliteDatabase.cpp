@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "engine/history/HistoryError.h"
+#include "engine/history/HistoryFailure.h"
 #include "engine/history/SqliteStatement.h"
 
 namespace quenvar {
@@ -10,10 +11,11 @@ namespace quenvar {
 SqliteDatabase::SqliteDatabase(const std::string& fileName, int flags) : fileName_(fileName) {
     int rc = sqlite3_open_v2(fileName.c_str(), &handle_, flags | SQLITE_OPEN_FULLMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc);
+        HistoryError failure = SqliteFailure("Cannot open the history database", fileName,
+                                             handle_, handle_ ? sqlite3_extended_errcode(handle_) : rc);
         sqlite3_close_v2(handle_);
         handle_ = nullptr;
-        throw HistoryError("Cannot open the history database \"" + fileName + "\": " + message);
+        throw failure;
     }
     sqlite3_extended_result_codes(handle_, 1);
 }
@@ -23,12 +25,8 @@ SqliteDatabase::~SqliteDatabase() {
 }
 
 void SqliteDatabase::Execute(const std::string& sql) {
-    char* error = nullptr;
-    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string message = error ? error : sqlite3_errmsg(handle_);
-        sqlite3_free(error);
-        throw HistoryError("Statement failed on \"" + fileName_ + "\": " + message);
-    }
+    if (sqlite3_exec(handle_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        Fail("Statement failed on");
 }
 
 void SqliteDatabase::SetBusyTimeout(int milliseconds) {
@@ -46,12 +44,16 @@ long long SqliteDatabase::Changes() const {
     return sqlite3_changes64(handle_);
 }
 
-std::string SqliteDatabase::ErrorText(const std::string& what) const {
-    return what + " \"" + fileName_ + "\": " + sqlite3_errmsg(handle_);
+int64_t SqliteDatabase::LastInsertRowid() const {
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+HistoryError SqliteDatabase::Failure(const std::string& what) const {
+    return SqliteFailure(what, fileName_, handle_, sqlite3_extended_errcode(handle_));
 }
 
 void SqliteDatabase::Fail(const std::string& what) const {
-    throw HistoryError(ErrorText(what));
+    throw Failure(what);
 }
 
 }  // namespace quenvar

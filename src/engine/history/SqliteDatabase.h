@@ -1,13 +1,16 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+#include "engine/history/HistoryError.h"
 
 struct sqlite3;
 
 namespace quenvar {
 
 // An open SQLite connection; the constructor opens and the destructor closes. Errors raise
-// HistoryError with SQLite's text and the file name.
+// HistoryError saying what happened, with SQLite's text and the file name.
 class SqliteDatabase {
 public:
     // flags: SQLITE_OPEN_* (SQLITE_OPEN_NOMUTEX is never added: the library's own mutex stays).
@@ -22,12 +25,15 @@ public:
     // Whether a table of that name exists.
     bool TableExists(const std::string& name);
     long long Changes() const;
+    // The rowid of the row the last successful insert on this connection made.
+    int64_t LastInsertRowid() const;
 
     sqlite3* Handle() const { return handle_; }
     const std::string& FileName() const { return fileName_; }
 
-    // "<what> \"<file>\": <SQLite's message>", the text of every error raised here.
-    std::string ErrorText(const std::string& what) const;
+    // The error of the connection's last failed call (SqliteFailure: what happened, the file,
+    // SQLite's message); what leads the message when no plainer reason applies.
+    HistoryError Failure(const std::string& what) const;
     [[noreturn]] void Fail(const std::string& what) const;
 
 private:

@@ -57,9 +57,9 @@ bool SqliteStatement::Step() {
     if (rc == SQLITE_DONE)
         return false;
     // The error text is the connection's; reset so the statement can be used again.
-    std::string text = database_->ErrorText("Statement failed on");
+    HistoryError failure = database_->Failure("Statement failed on");
     sqlite3_reset(handle_);
-    throw HistoryError(text);
+    throw failure;
 }
 
 void SqliteStatement::Execute() {

@@ -3,15 +3,17 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "engine/history/FieldText.h"
 #include "engine/history/HistoryError.h"
 #include "engine/history/HistoryFiles.h"
 #include "engine/history/SqliteDatabase.h"
 #include "engine/history/SqliteStatement.h"
 #include "engine/history/SqliteTransaction.h"
+#include "engine/process/FieldText.h"
+#include "engine/process/ProcessColumns.h"
 #include "engine/sqlserver/SqlTemplateStore.h"
 #include "platform/FileUtil.h"
 
@@ -23,37 +25,73 @@ constexpr std::array<const char*, 6> kSchemaTemplates = {
     "CreateTraceInfo",        "CreateTraceInfoIndex", "CreateMonitorInfo",
     "CreateMonitorInfoIndex", "CreateReporting",      "CreateAlertInfo"};
 
-// The tables of a history database with every column this program reads or writes.
-constexpr std::array<std::pair<const char*, const char*>, 4> kHistoryTables = {{
-    {"traceinfo",
-     "id, dt, ct, dbname, blockname, spid, kpid, blocked, cpu, physical_io, memusage, login_time, "
-     "last_batch, status, hostname, cmd, nt_domain, nt_username, loginame, program_name, "
-     "sqlcommand, newevent, newblocking"},
-    {"monitorinfo", "begintime, endtime, processnum"},
-    {"reporting", "f0, f1, f2, f3, f4, f5, f6"},
-    {"alertinfo", "id, ct, message, status, result"},
-}};
+std::string TraceInfoColumns() {
+    return "id, " + JoinColumnNames(ProcessColumns());
+}
 
-constexpr const char* kInsertTrace =
-    "insert into traceinfo (dt, ct, dbname, blockname, spid, kpid, blocked, cpu, physical_io, "
-    "memusage, login_time, last_batch, status, hostname, cmd, nt_domain, nt_username, loginame, "
-    "program_name, sqlcommand, newevent, newblocking) "
-    "values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+std::string InsertTraceSql() {
+    std::string placeholders;
+    for (size_t i = 0; i < ProcessColumns().size(); ++i)
+        placeholders += i ? ", ?" : "?";
+    return "insert into traceinfo (" + JoinColumnNames(ProcessColumns()) + ") values (" +
+           placeholders + ")";
+}
+
+// The tables of a history database with every column this program reads or writes.
+const std::array<std::pair<std::string, std::string>, 4>& HistoryTables() {
+    static const std::array<std::pair<std::string, std::string>, 4> tables = {{
+        {"traceinfo", TraceInfoColumns()},
+        {"monitorinfo", "begintime, endtime, processnum"},
+        {"reporting", "f0, f1, f2, f3, f4, f5, f6"},
+        {"alertinfo", "id, ct, message, status, result"},
+    }};
+    return tables;
+}
+
+// Binds each column of the record, short texts cut and trimmed on the way in; the record itself
+// is not touched.
+void BindTraceRow(SqliteStatement& insert, const TProcessItem& item) {
+    using I = TProcessItem;
+    int index = 0;
+    for (const TProcessColumn& column : ProcessColumns()) {
+        ++index;
+        std::visit(FieldVisitor{
+                       [&](int32_t I::*field) { insert.Bind(index, item.*field); },
+                       [&](int64_t I::*field) { insert.Bind(index, item.*field); },
+                       [&](TDateTime I::*field) { insert.Bind(index, item.*field); },
+                       [&](std::string I::*field) {
+                           insert.Bind(index, column.cutLength
+                                                  ? CutAndTrimView(item.*field, column.cutLength)
+                                                  : std::string_view(item.*field));
+                       },
+                       [&](bool I::*field) { insert.Bind(index, item.*field ? 1 : 0); },
+                   },
+                   column.field);
+    }
+}
 
 [[noreturn]] void NotHistory(const SqliteDatabase& database) {
     throw HistoryError("The file \"" + database.FileName() + "\" is not a history database (" +
-                       sqlite3_errmsg(database.Handle()) + ")");
+                           sqlite3_errmsg(database.Handle()) + ")",
+                       THistoryFailure::NotHistory);
+}
+
+// A statement over the history tables that cannot even be prepared: a missing table or column
+// means another kind of file; a lock, a permission or the disk keep their own words.
+[[noreturn]] void SchemaFailure(const SqliteDatabase& database, const HistoryError& failure) {
+    if (failure.Reason() == THistoryFailure::Other)
+        NotHistory(database);
+    throw failure;
 }
 
 // Preparing a select of every column fails on a file that is not SQLite, on a missing table and
 // on a missing column, without reading or writing any row.
 void RequireHistoryTables(SqliteDatabase& database) {
-    for (const auto& [table, columns] : kHistoryTables) {
+    for (const auto& [table, columns] : HistoryTables()) {
         try {
-            SqliteStatement probe(database,
-                                  std::string("select ") + columns + " from " + table + " limit 0");
-        } catch (const HistoryError&) {
-            NotHistory(database);
+            SqliteStatement probe(database, "select " + columns + " from " + table + " limit 0");
+        } catch (const HistoryError& failure) {
+            SchemaFailure(database, failure);
         }
     }
 }
@@ -63,11 +101,8 @@ void RequireIntactFile(SqliteDatabase& database) {
     std::string verdict = check.Step() ? check.ColumnText(0) : std::string();
     if (verdict != "ok")
         throw HistoryError("The history database \"" + database.FileName() +
-                           "\" is damaged: " + verdict);
-}
-
-void CutAndTrimInPlace(std::string& text) {
-    text = CutAndTrim(text);
+                               "\" is damaged: " + verdict,
+                           THistoryFailure::Damaged);
 }
 
 }  // namespace
@@ -95,27 +130,46 @@ void TTraceInfo::CreateSchema() {
 }
 
 void TTraceInfo::Open(const std::string& fileName) {
+    auto lock = Lock();
+    if (fileName != FileName())
+        ownInterval_.reset();
     TDataStorage::Open(fileName);
 }
 
 void TTraceInfo::CloseOpenInterval() {
     auto lock = Lock();
-    std::optional<Interval> newest = NewestInterval();
-    if (!newest || (newest->endtime && *newest->endtime != 0))
-        return;
-    SqliteStatement close(Database(), "update monitorinfo set endtime = begintime where rowid = ?");
-    close.Bind(1, newest->rowid);
+    std::optional<int64_t> rowid = std::exchange(ownInterval_, std::nullopt);
+    if (!rowid) {
+        std::optional<Interval> newest = NewestInterval();
+        if (!newest)
+            return;
+        rowid = newest->rowid;
+    }
+    // An endtime of 0 is read as empty too.
+    SqliteStatement close(Database(),
+                          "update monitorinfo set endtime = begintime "
+                          "where rowid = ? and (endtime is null or endtime = 0)");
+    close.Bind(1, *rowid);
     close.Execute();
 }
 
-void TTraceInfo::WriteSnapshot(const TProcessList& previous, TProcessList& current,
+void TTraceInfo::WriteSnapshot(const TProcessList& previous, const TProcessList& current,
                                TDateTime pollTime) {
     auto lock = Lock();
-    SqliteTransaction transaction(Database());
-    UpdateIntervals(previous, current, pollTime);
-    for (TProcessItem& item : current)
-        InsertTraceRow(item);
-    transaction.Commit();
+    const std::optional<int64_t> ownIntervalBefore = ownInterval_;
+    try {
+        SqliteTransaction transaction(Database());
+        UpdateIntervals(previous, current, pollTime);
+        SqliteStatement& insert = InsertTraceStatement();
+        for (const TProcessItem& item : current) {
+            BindTraceRow(insert, item);
+            insert.Execute();
+        }
+        transaction.Commit();
+    } catch (...) {
+        ownInterval_ = ownIntervalBefore;  // the interval rows were rolled back as well
+        throw;
+    }
 }
 
 void TTraceInfo::WriteAlert(const std::string& message, int status, const std::string& result,
@@ -151,8 +205,8 @@ void TTraceInfo::OpenIntervals() {
     try {
         SqliteStatement intervals(database, "select begintime, endtime from monitorinfo");
         intervals.Step();
-    } catch (const HistoryError&) {
-        NotHistory(database);
+    } catch (const HistoryError& failure) {
+        SchemaFailure(database, failure);
     }
 }
 
@@ -160,7 +214,7 @@ void TTraceInfo::CopyTo(const std::string& path) {
     // A connection of its own: the copy reads one committed state while the monitor keeps
     // writing through this object's connection.
     SqliteDatabase source(FileName(), SQLITE_OPEN_READONLY);
-    source.SetBusyTimeout(kBusyTimeoutMs);
+    source.SetBusyTimeout(BusyTimeout());
     std::string temporary = CreateTemporarySibling(path);
     try {
         CopyDatabaseInto(source, temporary);
@@ -172,13 +226,13 @@ void TTraceInfo::CopyTo(const std::string& path) {
 }
 
 void TTraceInfo::ReplaceFrom(const std::string& path) {
-    CheckHistoryFile(path);
+    CheckHistoryFile(path, BusyTimeout());
     auto lock = Lock();
     std::string target = FileName();
     std::string temporary = CreateTemporarySibling(target);
     try {
         SqliteDatabase source(path, SQLITE_OPEN_READONLY);
-        source.SetBusyTimeout(kBusyTimeoutMs);
+        source.SetBusyTimeout(BusyTimeout());
         CopyDatabaseInto(source, temporary);
     } catch (...) {
         RemoveDatabaseFiles(temporary);
@@ -195,6 +249,7 @@ void TTraceInfo::ReplaceFrom(const std::string& path) {
         Open(target);
         throw;
     }
+    ownInterval_.reset();  // the rows are another file's now
     Open(target);
 }
 
@@ -208,14 +263,15 @@ void TTraceInfo::ClearHistory() {
         Open(target);
         throw;
     }
+    ownInterval_.reset();
     Open(target);
 }
 
-void TTraceInfo::CheckHistoryFile(const std::string& path) {
+void TTraceInfo::CheckHistoryFile(const std::string& path, int busyTimeoutMs) {
     if (!FileExists(path))
         throw HistoryError("The history database \"" + path + "\" does not exist");
     SqliteDatabase database(path, SQLITE_OPEN_READONLY);
-    database.SetBusyTimeout(kBusyTimeoutMs);
+    database.SetBusyTimeout(busyTimeoutMs);
     RequireHistoryTables(database);
     RequireIntactFile(database);
 }
@@ -247,61 +303,40 @@ void TTraceInfo::UpdateIntervals(const TProcessList& previous, const TProcessLis
                                  TDateTime pollTime) {
     if (previous.Empty() && current.Empty())
         return;
-    bool countChanged =
-        !previous.Empty() && !current.Empty() && previous.Count() != current.Count();
-    if (!previous.Empty()) {
-        if (std::optional<Interval> newest = NewestInterval()) {
-            SqliteStatement end(Database(), "update monitorinfo set endtime = ? where rowid = ?");
-            end.Bind(1, countChanged ? IncSeconds(pollTime, -1) : pollTime);
-            end.Bind(2, newest->rowid);
-            end.Execute();
-        }
-    }
-    if (previous.Empty() || countChanged) {
-        SqliteStatement append(
-            Database(),
-            "insert into monitorinfo (begintime, endtime, processnum) values (?, null, ?)");
-        append.Bind(1, pollTime);
-        append.Bind(2, current.Count());
-        append.Execute();
-    }
+    const bool sameCount = previous.Count() == current.Count();
+    bool extended = false;
+    if (!previous.Empty())
+        extended = EndOwnInterval(sameCount || current.Empty() ? pollTime
+                                                               : IncSeconds(pollTime, -1));
+    if (current.Empty())
+        ownInterval_.reset();
+    else if (!sameCount || !extended)
+        AppendInterval(pollTime, current.Count());
 }
 
-void TTraceInfo::InsertTraceRow(TProcessItem& item) {
-    for (std::string* text :
-         {&item.dbname, &item.blockname, &item.status, &item.hostname, &item.cmd, &item.nt_domain,
-          &item.nt_username, &item.loginame, &item.program_name})
-        CutAndTrimInPlace(*text);
-    SqliteStatement& insert = InsertTraceStatement();
-    int index = 0;
-    insert.Bind(++index, item.dt);
-    insert.Bind(++index, item.ct);
-    insert.Bind(++index, item.dbname);
-    insert.Bind(++index, item.blockname);
-    insert.Bind(++index, item.spid);
-    insert.Bind(++index, item.kpid);
-    insert.Bind(++index, item.blocked);
-    insert.Bind(++index, item.cpu);
-    insert.Bind(++index, item.physical_io);
-    insert.Bind(++index, item.memusage);
-    insert.Bind(++index, item.login_time);
-    insert.Bind(++index, item.last_batch);
-    insert.Bind(++index, item.status);
-    insert.Bind(++index, item.hostname);
-    insert.Bind(++index, item.cmd);
-    insert.Bind(++index, item.nt_domain);
-    insert.Bind(++index, item.nt_username);
-    insert.Bind(++index, item.loginame);
-    insert.Bind(++index, item.program_name);
-    insert.Bind(++index, item.sqlcommand);
-    insert.Bind(++index, item.newevent ? 1 : 0);
-    insert.Bind(++index, item.newblocking ? 1 : 0);
-    insert.Execute();
+// False when this object has no interval row to extend (none opened, or purged meanwhile).
+bool TTraceInfo::EndOwnInterval(TDateTime endtime) {
+    if (!ownInterval_)
+        return false;
+    SqliteStatement end(Database(), "update monitorinfo set endtime = ? where rowid = ?");
+    end.Bind(1, endtime);
+    end.Bind(2, *ownInterval_);
+    end.Execute();
+    return Database().Changes() > 0;
+}
+
+void TTraceInfo::AppendInterval(TDateTime begintime, int processnum) {
+    SqliteStatement append(
+        Database(), "insert into monitorinfo (begintime, endtime, processnum) values (?, null, ?)");
+    append.Bind(1, begintime);
+    append.Bind(2, processnum);
+    append.Execute();
+    ownInterval_ = Database().LastInsertRowid();
 }
 
 SqliteStatement& TTraceInfo::InsertTraceStatement() {
     if (!insertTrace_)
-        insertTrace_ = std::make_unique<SqliteStatement>(Database(), kInsertTrace);
+        insertTrace_ = std::make_unique<SqliteStatement>(Database(), InsertTraceSql());
     return *insertTrace_;
 }
 

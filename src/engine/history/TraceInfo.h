@@ -32,14 +32,16 @@ public:
     // (not SQLite, empty, or without the four tables) raises HistoryError and is left untouched.
     void Open(const std::string& fileName) override;
 
-    // Gives the newest interval row, when it has no endtime, endtime := begintime.
+    // Closes an interval left without endtime (endtime := begintime): the one this object opened,
+    // or, when it has none, the newest interval row of the file (left by an earlier run).
     void CloseOpenInterval();
 
     // In one transaction: the interval bookkeeping of monitorinfo for previous -> current, then
-    // one traceinfo row per record of current. The nine short text fields of each record are cut
-    // to 255 characters and trimmed, and the record keeps the stored text. A failure leaves no
-    // part of the snapshot written.
-    void WriteSnapshot(const TProcessList& previous, TProcessList& current, TDateTime pollTime);
+    // one traceinfo row per record of current. The short texts (ProcessColumns' cutLength) are
+    // stored cut to 255 characters and trimmed; the snapshot given is not changed. A failure
+    // leaves no part of the snapshot written.
+    void WriteSnapshot(const TProcessList& previous, const TProcessList& current,
+                       TDateTime pollTime);
 
     // One alertinfo row; status 0 mail disabled, 1 sent, 2 failed (result: the failure text,
     // cut to 255 characters and trimmed).
@@ -68,7 +70,7 @@ public:
 
     // Raises HistoryError unless path is a sound history database: opened read-only, it passes
     // SQLite's quick_check and has the four tables with their columns. Nothing is written.
-    static void CheckHistoryFile(const std::string& path);
+    static void CheckHistoryFile(const std::string& path, int busyTimeoutMs = kBusyTimeoutMs);
 
 protected:
     void CheckSchema() override;
@@ -84,10 +86,14 @@ private:
     std::optional<Interval> NewestInterval();
     void UpdateIntervals(const TProcessList& previous, const TProcessList& current,
                          TDateTime pollTime);
-    void InsertTraceRow(TProcessItem& item);
+    bool EndOwnInterval(TDateTime endtime);
+    void AppendInterval(TDateTime begintime, int processnum);
     SqliteStatement& InsertTraceStatement();
 
     std::unique_ptr<SqliteStatement> insertTrace_;
+    // The monitorinfo row this object opened and extends poll by poll. Another object writing
+    // the same file (two registrations of one server name) keeps its own rows.
+    std::optional<int64_t> ownInterval_;
 };
 
 }  // namespace quenvar

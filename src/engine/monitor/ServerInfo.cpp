@@ -26,19 +26,32 @@ constexpr const char* kNotSysadminMessage =
     "The user credentials supplied do not represent a member of the sysadmin role. "
     "Quenvar requires sysadmin privileges.";
 
+// ExecutionTimeOut 0 asks for no limit; the monitor still gives up on a silent server.
+int StatementTimeoutFor(const TConnectionProperties& settings) {
+    return settings.ExecutionTimeOut > 0 ? settings.ExecutionTimeOut
+                                         : TServerInfo::kUnlimitedStatementTimeout;
+}
+
 }  // namespace
 
-TServerInfo::TServerInfo() : TServerInfo(nullptr, EngineClock::System(), nullptr) {}
+TServerInfo::TServerInfo() : TServerInfo(std::string()) {}
 
-TServerInfo::TServerInfo(TServerList* owner, EngineClock& clock, TServerListener* listener)
-    : owner_(owner),
+TServerInfo::TServerInfo(std::string id)
+    : TServerInfo(std::move(id), nullptr, EngineClock::System(), nullptr) {}
+
+TServerInfo::TServerInfo(std::string id, TServerList* owner, EngineClock& clock,
+                         TServerListener* listener)
+    : ID(std::move(id)),
+      owner_(owner),
       clock_(clock),
       listener_(listener),
       connection_(std::make_unique<TSqlConnection>()),
       query_(std::make_unique<TSqlQuery>(*connection_)),
       history_(std::make_unique<TTraceInfo>()),
       poll_(std::make_unique<TBlockingPoll>(clock)),
-      ticker_(std::make_unique<TTraceThread>(clock, connectionMutex_, [this] { PollLocked(); })) {}
+      ticker_(std::make_unique<TTraceThread>(clock, connectionMutex_, [this] { PollLocked(); })) {
+    query_->SetCommandTimeout(statementTimeout_);
+}
 
 TServerInfo::~TServerInfo() {
     // Nothing is reported about a server that is going away.
@@ -60,7 +73,8 @@ void TServerInfo::SetState(TServerState state) {
 
 void TServerInfo::ChangeState(TServerState state) {
     state_ = state;
-    Report([&](TServerListener& listener) { listener.OnStateChanged(*this, state); });
+    const std::string lastError = LastError();
+    Report([&](TServerListener& listener) { listener.OnStateChanged(ID, state, lastError); });
     ReportNode();
 }
 
@@ -131,7 +145,7 @@ void TServerInfo::CaptureNodeName() {
 void TServerInfo::ReportNode() {
     const std::string text = NodeText();
     const int image = NodeImage();
-    Report([&](TServerListener& listener) { listener.OnNodeChanged(*this, text, image); });
+    Report([&](TServerListener& listener) { listener.OnNodeChanged(ID, text, image); });
 }
 
 std::string TServerInfo::HistoryFileName(const std::string& serverName) {
@@ -198,7 +212,8 @@ void TServerInfo::PrepareConnection(const TConnectionProperties& settings) {
         ChangeState(TServerState::Unverified);
         query_->Close();
         ApplyConnectionProperties(settings, *connection_);
-        query_->SetCommandTimeout(settings.ExecutionTimeOut);
+        statementTimeout_ = StatementTimeoutFor(settings);
+        query_->SetCommandTimeout(statementTimeout_);
         appliedSettings_ = settings;
     }
     pollServerName_ = settings.ServerName;
@@ -219,7 +234,7 @@ bool TServerInfo::Verify(const TConnectionProperties& settings) {
         }
         verifying_ = false;
         if (!pagesReported_.exchange(true))
-            Report([&](TServerListener& listener) { listener.OnPagesNeeded(*this); });
+            Report([&](TServerListener& listener) { listener.OnPagesNeeded(ID); });
     }
     if (Options.Snapshot().AutoStart)
         SwitchMonitoring(result);
@@ -260,7 +275,12 @@ void TServerInfo::ReadServerProperties() {
 void TServerInfo::ConnectDone() {
     refreshing_ = false;
     ReportNode();
-    Report([&](TServerListener& listener) { listener.OnConnectDone(*this); });
+    const TServerState state = state_;
+    const std::string lastError = LastError();
+    const bool interactive = interactive_;
+    Report([&](TServerListener& listener) {
+        listener.OnConnectDone(ID, state, lastError, interactive);
+    });
 }
 
 // ---- monitoring ----
@@ -279,8 +299,8 @@ void TServerInfo::SwitchMonitoring(bool on) {
     }
     ReportNode();
     if (!on)
-        Report([&](TServerListener& listener) { listener.OnCloseHistory(*this); });
-    Report([&](TServerListener& listener) { listener.OnMonitoringChanged(*this, on); });
+        Report([&](TServerListener& listener) { listener.OnCloseHistory(ID); });
+    Report([&](TServerListener& listener) { listener.OnMonitoringChanged(ID, on); });
 }
 
 int TServerInfo::PauseRequest() const {
@@ -306,37 +326,38 @@ void TServerInfo::Poll() {
 void TServerInfo::PollLocked() {
     polling_ = true;
     const TOption options = Options.Snapshot();
-    const std::string failure = poll_->Run(*query_, *history_, options, pollServerName_);
-    if (!failure.empty()) {
-        SetLastError(failure);
+    const TPollOutcome outcome = poll_->Run(*query_, *history_, options, pollServerName_);
+    if (outcome.Alert)
+        Report([&](TServerListener& listener) { listener.OnAlert(ID, *outcome.Alert); });
+    if (outcome.Failure) {
+        SetLastError(outcome.Failure->Text());
         ChangeState(TServerState::Failed);
         SwitchMonitoring(false);
     }
-    {
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        latest_ = poll_->Current();
-        lastPoll_ = clock_.Now();
-    }
+    lastPoll_ = clock_.Now();
     polling_ = false;
     ++pollCount_;
-    Report([&](TServerListener& listener) { listener.OnPollDone(*this); });
+    Report([&](TServerListener& listener) {
+        listener.OnPollDone(ID, outcome, poll_->Current());
+    });
 }
 
 std::optional<TProcessList> TServerInfo::TakeLatest() {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (!latest_)
+    // Whoever holds the connection knows no poll runs; while a poll (or a connect attempt) has
+    // it, the hand-over waits for a later call rather than block the caller.
+    std::unique_lock<std::mutex> gate(connectionMutex_, std::try_to_lock);
+    if (!gate.owns_lock() || shownPollCount_ == pollCount_)
         return std::nullopt;
-    std::optional<TProcessList> snapshot = std::move(latest_);
-    latest_.reset();
+    shownPollCount_ = pollCount_;
     lastShown_ = lastPoll_.load();
-    return snapshot;
+    return poll_->Current();
 }
 
 bool TServerInfo::ShowLatest() {
     std::optional<TProcessList> snapshot = TakeLatest();
     if (!snapshot)
         return false;
-    Report([&](TServerListener& listener) { listener.OnSnapshot(*this, *snapshot); });
+    Report([&](TServerListener& listener) { listener.OnSnapshot(ID, *snapshot); });
     return true;
 }
 

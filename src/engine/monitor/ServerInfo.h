@@ -42,20 +42,27 @@ class TTraceThread;
 // anything is freed. What happens is reported through the listener (TServerListener), on any
 // thread.
 //
-// ID and Settings belong to the thread that owns the server list (the UI thread), and so do the
-// calls that read them: DisplayName, SetState, RefreshNode, Connect and SetMonitoring. The
-// server's own threads work on copies: the Settings a connect attempt was started with, and the
-// node name taken at the last of those calls.
+// ID is fixed at creation and may be read on any thread; every listener call carries it.
+// Settings belong to the thread that owns the server list (the UI thread), and so do the calls
+// that read them: DisplayName, SetState, RefreshNode, Connect and SetMonitoring. The server's own
+// threads work on copies: the Settings a connect attempt was started with, and the node name
+// taken at the last of those calls.
 class TServerInfo {
 public:
+    // Seconds the monitor's statements may run when Settings.ExecutionTimeOut is 0 ("no limit"):
+    // a server that stops answering must not hold a poll, a connect attempt or a stop for ever.
+    static constexpr int kUnlimitedStatementTimeout = 30;
+
     // A server without list or listener, on the computer's clock.
     TServerInfo();
-    TServerInfo(TServerList* owner, EngineClock& clock, TServerListener* listener);
+    explicit TServerInfo(std::string id);
+    TServerInfo(std::string id, TServerList* owner, EngineClock& clock,
+                TServerListener* listener);
     ~TServerInfo();
     TServerInfo(const TServerInfo&) = delete;
     TServerInfo& operator=(const TServerInfo&) = delete;
 
-    std::string ID;
+    const std::string ID;
     TConnectionProperties Settings;
 
     TServerList* Owner() const { return owner_; }
@@ -82,6 +89,9 @@ public:
     TDateTime LastShown() const { return lastShown_; }
     TDateTime NextPurge() const;
     TServerProperties Properties() const;
+    // Seconds a statement of verification or polling may run before it is cancelled, as the last
+    // connect attempt applied it (Settings.ExecutionTimeOut, or kUnlimitedStatementTimeout for 0).
+    int StatementTimeout() const { return statementTimeout_; }
 
     // The server's tree node as it should look: DisplayName (as of the last call of the owner's
     // thread), plus " (refreshing...)" during a connect attempt; the image of the state
@@ -119,8 +129,9 @@ public:
     // monitoring is off.
     void Poll();
 
-    // When a poll has finished since the last hand-over: passes a copy of its snapshot to the
-    // listener's OnSnapshot and returns true; otherwise false. Never sees a poll half done.
+    // When a poll has finished since the last hand-over and none runs now: passes a copy of its
+    // snapshot to the listener's OnSnapshot and returns true; otherwise false. Never sees a poll
+    // half done. Not to be called from a listener call.
     bool ShowLatest();
     // The same hand-over, returning the snapshot instead of calling the listener.
     std::optional<TProcessList> TakeLatest();
@@ -158,11 +169,10 @@ private:
     std::unique_ptr<TBlockingPoll> poll_;
     std::string pollServerName_;  // ServerName of the last connect attempt, for poll messages
 
-    mutable std::mutex stateMutex_;  // guards lastError_, nodeName_, properties_, latest_
+    mutable std::mutex stateMutex_;  // guards lastError_, nodeName_, properties_
     std::string lastError_;
     std::string nodeName_;
     TServerProperties properties_;
-    std::optional<TProcessList> latest_;
 
     std::atomic<TServerState> state_{TServerState::Unverified};
     std::atomic<bool> interactive_{false};
@@ -175,6 +185,8 @@ private:
     std::atomic<TDateTime> lastPoll_{0};
     std::atomic<TDateTime> lastShown_{0};
     std::atomic<uint64_t> pollCount_{0};
+    std::atomic<int> statementTimeout_{kUnlimitedStatementTimeout};
+    uint64_t shownPollCount_ = 0;  // PollCount at the last hand-over; under connectionMutex_
 
     std::optional<TConnectionProperties> appliedSettings_;  // of the connection
 

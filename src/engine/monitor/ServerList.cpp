@@ -43,8 +43,7 @@ TServerList::~TServerList() {
 }
 
 TServerInfo* TServerList::Add(const std::string& id) {
-    auto server = std::make_unique<TServerInfo>(this, clock_, listener_);
-    server->ID = id;
+    auto server = std::make_unique<TServerInfo>(id, this, clock_, listener_);
     servers_.push_back(std::move(server));
     return servers_.back().get();
 }

@@ -72,8 +72,10 @@ void TTraceThread::Run() {
                               wake_);
             continue;
         }
-        PollUnderGate();
-        last = now;
+        // A poll refused at the gate (a pause asked or monitoring switched off meanwhile) is still
+        // due when the ticker goes on.
+        if (PollUnderGate())
+            last = now;
     }
 }
 
@@ -102,10 +104,12 @@ bool TTraceThread::MayPoll() const {
     return running_ && pauseRequest_ == 0 && !ending_;
 }
 
-void TTraceThread::PollUnderGate() {
+bool TTraceThread::PollUnderGate() {
     std::lock_guard<std::mutex> gate(gate_);
-    if (MayPoll())
-        poll_();
+    if (!MayPoll())
+        return false;
+    poll_();
+    return true;
 }
 
 }  // namespace quenvar

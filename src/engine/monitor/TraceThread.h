@@ -46,7 +46,9 @@ private:
     // Waits until there is something to do; false when the thread is to end.
     bool WaitUntilRunnable();
     bool MayPoll() const;
-    void PollUnderGate();
+    // Polls unless the ticker was stopped, paused or ended while it waited for the gate; true
+    // when it polled.
+    bool PollUnderGate();
 
     EngineClock& clock_;
     std::mutex& gate_;

@@ -1,26 +1,20 @@
 #include "engine/notify/MailMessage.h"
 
+#include <cctype>
 #include <cstdio>
+
+#include "platform/TextTrim.h"
 
 namespace quenvar {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
+bool IsControl(unsigned char c) {
+    return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
-std::string Trim(const std::string& text) {
-    size_t first = 0;
-    while (first < text.size() && IsBlank(text[first]))
-        ++first;
-    size_t last = text.size();
-    while (last > first && IsBlank(text[last - 1]))
-        --last;
-    return text.substr(first, last - first);
-}
-
-// A header value on one line: line breaks in it would start new headers.
+// A header value on one line: line breaks in it would start new headers, and other control
+// characters have no place in a header.
 std::string OneLine(const std::string& text) {
     std::string line;
     for (const std::string& part : SplitLines(text)) {
@@ -28,6 +22,9 @@ std::string OneLine(const std::string& text) {
             line += ' ';
         line += part;
     }
+    for (char& c : line)
+        if (IsControl(static_cast<unsigned char>(c)))
+            c = ' ';
     return line;
 }
 
@@ -69,6 +66,45 @@ std::string EncodedSubject(const std::string& subject) {
     return "=?UTF-8?B?" + Base64(line) + "?=";
 }
 
+// A file name as a header parameter: a quoted string when it is ASCII, otherwise in the
+// percent-encoded UTF-8 form of RFC 2231 (parameter name followed by "*").
+std::string FileNameParameter(const std::string& parameter, const std::string& fileName) {
+    std::string name = OneLine(fileName);
+    if (IsAscii(name)) {
+        std::string quoted;
+        for (char c : name) {
+            if (c == '"' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        return parameter + "=\"" + quoted + "\"";
+    }
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '.' || c == '-' || c == '_') {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    return parameter + "*=UTF-8''" + encoded;
+}
+
+std::vector<std::string> AttachmentPart(const TMailAttachment& attachment) {
+    std::string type = OneLine(attachment.ContentType);
+    if (type.empty())
+        type = "application/octet-stream";
+    return {
+        "Content-Type: " + type + "; " + FileNameParameter("name", attachment.FileName),
+        "Content-Transfer-Encoding: base64",
+        "Content-Disposition: attachment; " + FileNameParameter("filename", attachment.FileName),
+        "",
+    };
+}
+
 std::string JoinAddresses(const std::vector<std::string>& addresses) {
     std::string joined;
     for (const std::string& address : addresses) {
@@ -107,7 +143,7 @@ std::vector<std::string> SplitAddressList(const std::string& list) {
         size_t comma = list.find(',', start);
         if (comma == std::string::npos)
             comma = list.size();
-        std::string entry = Trim(list.substr(start, comma - start));
+        std::string entry(TrimCharacters(list.substr(start, comma - start), " \t"));
         if (!entry.empty())
             entries.push_back(std::move(entry));
         start = comma + 1;
@@ -119,8 +155,8 @@ std::string EnvelopeAddress(const std::string& mailbox) {
     size_t open = mailbox.find('<');
     size_t close = mailbox.find('>', open);
     if (open != std::string::npos && close != std::string::npos)
-        return Trim(mailbox.substr(open + 1, close - open - 1));
-    return Trim(mailbox);
+        return std::string(TrimCharacters(mailbox.substr(open + 1, close - open - 1), " \t"));
+    return std::string(TrimCharacters(mailbox, " \t"));
 }
 
 std::string MailDate(std::time_t time) {
@@ -140,6 +176,15 @@ std::string MailDate(std::time_t time) {
     return text;
 }
 
+std::string Base64Lines(const std::string& data) {
+    constexpr size_t kLineLength = 76;
+    std::string encoded = Base64(data);
+    std::string lines;
+    for (size_t start = 0; start < encoded.size(); start += kLineLength)
+        lines += encoded.substr(start, kLineLength) + "\r\n";
+    return lines;
+}
+
 std::string MailMessage::Compose() const {
     std::vector<std::string> lines = {
         "Date: " + MailDate(date),
@@ -148,16 +193,32 @@ std::string MailMessage::Compose() const {
         "Subject: " + EncodedSubject(subject),
         "Message-ID: <" + OneLine(messageId) + ">",
         "MIME-Version: 1.0",
+    };
+    const std::string textPart[] = {
         "Content-Type: text/plain; charset=UTF-8",
         std::string("Content-Transfer-Encoding: ") + (IsAscii(body) ? "7bit" : "8bit"),
         "",
     };
+    if (!attachments.empty()) {
+        lines.push_back("Content-Type: multipart/mixed; boundary=\"" + boundary + "\"");
+        lines.push_back("");
+        lines.push_back("--" + boundary);
+    }
+    lines.insert(lines.end(), std::begin(textPart), std::end(textPart));
     for (std::string& line : SplitLines(body))
         lines.push_back(std::move(line));
     std::string text;
     for (const std::string& line : lines)
         text += line + "\r\n";
-    return text;
+    if (attachments.empty())
+        return text;
+    for (const TMailAttachment& attachment : attachments) {
+        text += "--" + boundary + "\r\n";
+        for (const std::string& line : AttachmentPart(attachment))
+            text += line + "\r\n";
+        text += Base64Lines(attachment.Data);
+    }
+    return text + "--" + boundary + "--\r\n";
 }
 
 }  // namespace quenvar

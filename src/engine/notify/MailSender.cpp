@@ -1,154 +1,99 @@
 #include "engine/notify/MailSender.h"
 
-#include <curl/curl.h>
-
-#include <algorithm>
-#include <cstring>
 #include <ctime>
-#include <memory>
-#include <mutex>
+#include <optional>
 
 #include "engine/notify/MailMessage.h"
+#include "engine/notify/SmtpTransfer.h"
 #include "platform/Guid.h"
 
 namespace quenvar {
 
 namespace {
 
-constexpr int kDefaultSmtpPort = 25;
-constexpr long kConnectTimeoutSeconds = 15;
-// A dead or stalling server must not hold up the poll that sends an alert for long.
-constexpr long kTotalTimeoutSeconds = 30;
-
-struct CurlEasyDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-struct CurlListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-using CurlEasy = std::unique_ptr<CURL, CurlEasyDeleter>;
-using CurlList = std::unique_ptr<curl_slist, CurlListDeleter>;
-
-void InitialiseCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+bool HasControlCharacter(const std::string& text) {
+    for (unsigned char c : text)
+        if (c < 0x20 || c == 0x7F)
+            return true;
+    return false;
 }
 
-struct Upload {
-    std::string data;
-    size_t offset = 0;
-};
-
-size_t ReadUpload(char* buffer, size_t size, size_t count, void* userData) {
-    auto* upload = static_cast<Upload*>(userData);
-    size_t length = std::min(size * count, upload->data.size() - upload->offset);
-    std::memcpy(buffer, upload->data.data() + upload->offset, length);
-    upload->offset += length;
-    return length;
+// Line breaks in a field that goes into an SMTP command would start commands of their own.
+std::optional<std::string> UnsafeFieldText(const TMailSettings& settings) {
+    const std::pair<const std::string*, const char*> fields[] = {
+        {&settings.Host, "The mail server name"},
+        {&settings.Account, "The account name"},
+        {&settings.Sender, "The sender address"},
+        {&settings.Recipients, "The recipient address"},
+    };
+    for (const auto& [value, name] : fields)
+        if (HasControlCharacter(*value))
+            return std::string(name) + " contains a control character (such as a line break)";
+    return std::nullopt;
 }
 
-std::string SmtpUrl(const std::string& server, int port) {
-    if (port <= 0 || port > 65535)
-        port = kDefaultSmtpPort;
-    std::string host = server;
-    bool ipv6Literal = !host.empty() && host.find(':') != std::string::npos && host.front() != '[';
-    if (ipv6Literal)
-        host = "[" + host + "]";
-    return "smtp://" + host + ":" + std::to_string(port);
-}
-
-// "<address>" for MAIL FROM and RCPT TO.
-std::string Angled(const std::string& mailbox) {
-    return "<" + EnvelopeAddress(mailbox) + ">";
+std::string WithoutBraces(const std::string& guid) {
+    return guid.substr(1, guid.size() - 2);
 }
 
 std::string MessageId(const std::string& sender) {
-    std::string guid = NewGuidString();
     std::string address = EnvelopeAddress(sender);
     size_t at = address.rfind('@');
     std::string domain = at == std::string::npos || at + 1 == address.size()
                              ? std::string("quenvar.localhost")
                              : address.substr(at + 1);
-    return guid.substr(1, guid.size() - 2) + "@" + domain;
+    return WithoutBraces(NewGuidString()) + "@" + domain;
 }
 
-// The library's text for the code, with the detail of its error buffer when that adds to it.
-std::string FailureText(CURLcode code, const char* detail) {
-    std::string text = curl_easy_strerror(code);
-    std::string extra = detail;
-    while (!extra.empty() && (extra.back() == '\n' || extra.back() == '\r'))
-        extra.pop_back();
-    if (extra.empty() || extra == text)
-        return text;
-    if (extra.find(text) != std::string::npos)
-        return extra;
-    return text + ": " + extra;
+MailMessage ComposeMessage(const TMailSettings& settings, const TMailContent& content) {
+    MailMessage message;
+    message.sender = settings.Sender;
+    message.recipients = SplitAddressList(settings.Recipients);
+    message.subject = content.Subject;
+    message.body = content.Body;
+    message.attachments = content.Attachments;
+    // "=_" cannot occur in base64, and the GUID keeps the boundary out of any text.
+    message.boundary = "=_quenvar_" + WithoutBraces(NewGuidString());
+    message.date = std::time(nullptr);
+    message.messageId = MessageId(settings.Sender);
+    return message;
+}
+
+// Another exchange after the first one's STARTTLS went wrong; success carries a note of why.
+TMailResult Retry(TSmtpTransfer& transfer, TStartTls startTls, const std::string& note) {
+    TSmtpOutcome outcome = transfer.Run(startTls);
+    if (outcome.Result != TSmtpOutcome::Delivered)
+        return {false, outcome.Text};
+    return {true, "Successful (" + note + ")"};
 }
 
 }  // namespace
 
-bool SendMail(const std::string& server, const std::string& account, const std::string& password,
-              const std::string& body, const std::string& subject, int port,
-              const std::string& recipient, const std::string& sender, std::string& resultText) {
-    MailMessage message;
-    message.sender = sender;
-    message.recipients = SplitAddressList(recipient);
-    message.subject = subject;
-    message.body = body;
-    message.date = std::time(nullptr);
-    message.messageId = MessageId(sender);
-    if (message.recipients.empty()) {
-        resultText = "No recipient address given";
-        return false;
-    }
+TMailResult SendMail(const TMailSettings& settings, const TMailContent& content) {
+    if (std::optional<std::string> unsafe = UnsafeFieldText(settings))
+        return {false, *unsafe};
+    const MailMessage message = ComposeMessage(settings, content);
+    if (message.recipients.empty())
+        return {false, "No recipient address given"};
 
-    InitialiseCurlOnce();
-    CurlEasy curl(curl_easy_init());
-    if (!curl) {
-        resultText = "Cannot start the mail library";
-        return false;
+    TSmtpTransfer transfer(settings, message.recipients, message.Compose(),
+                           TSmtpTransfer::Clock::now() + settings.TotalTimeout);
+    // Encryption is taken when offered but never costs the delivery: the way relays do it, an
+    // unverifiable certificate still encrypts, a failed handshake falls back to plain text.
+    TSmtpOutcome verified = transfer.Run(TStartTls::Verified);
+    switch (verified.Result) {
+        case TSmtpOutcome::Delivered:
+            return {true, "Successful"};
+        case TSmtpOutcome::CertificateNotVerified:
+            return Retry(
+                transfer, TStartTls::Unverified,
+                "encrypted, but the server's certificate could not be verified: " + verified.Text);
+        case TSmtpOutcome::TlsHandshakeFailed:
+            return Retry(transfer, TStartTls::Off, "not encrypted: " + verified.Text);
+        case TSmtpOutcome::Failed:
+            break;
     }
-    CurlList recipients;
-    for (const std::string& address : message.recipients) {
-        curl_slist* extended = curl_slist_append(recipients.get(), Angled(address).c_str());
-        if (!extended) {
-            resultText = "Out of memory";
-            return false;
-        }
-        recipients.release();
-        recipients.reset(extended);
-    }
-    Upload upload{message.Compose(), 0};
-    std::string url = SmtpUrl(server, port);
-    std::string from = Angled(sender);
-    char errorBuffer[CURL_ERROR_SIZE] = "";
-
-    CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "smtp");
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, errorBuffer);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTotalTimeoutSeconds);
-    curl_easy_setopt(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
-    if (!account.empty()) {
-        curl_easy_setopt(handle, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-        curl_easy_setopt(handle, CURLOPT_USERNAME, account.c_str());
-        curl_easy_setopt(handle, CURLOPT_PASSWORD, password.c_str());
-    }
-    curl_easy_setopt(handle, CURLOPT_MAIL_FROM, from.c_str());
-    curl_easy_setopt(handle, CURLOPT_MAIL_RCPT, recipients.get());
-    curl_easy_setopt(handle, CURLOPT_READFUNCTION, ReadUpload);
-    curl_easy_setopt(handle, CURLOPT_READDATA, &upload);
-    curl_easy_setopt(handle, CURLOPT_UPLOAD, 1L);
-
-    CURLcode code = curl_easy_perform(handle);
-    if (code != CURLE_OK) {
-        resultText = FailureText(code, errorBuffer);
-        return false;
-    }
-    resultText = "Successful";
-    return true;
+    return {false, verified.Text};
 }
 
 }  // namespace quenvar

@@ -1,18 +1,44 @@
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <vector>
+
+#include "engine/notify/MailAttachment.h"
 
 namespace quenvar {
 
-// Sends one plain-text e-mail over SMTP (STARTTLS when the server offers it). With an account
-// it logs in with AUTH LOGIN, without one it does not authenticate. body is split into lines at
-// every CR, LF or CRLF; recipient is a comma-separated list of addresses. A port outside 1..65535
-// falls back to 25. The whole exchange is bounded: 15 s to connect, 30 s in all.
+// Where and how a mail goes.
+struct TMailSettings {
+    std::string Host;
+    int Port = 25;        // outside 1..65535 falls back to 25
+    std::string Account;  // empty: no authentication; otherwise AUTH LOGIN
+    std::string Password;
+    std::string Sender;      // "a@b" or "Name <a@b>"
+    std::string Recipients;  // a comma-separated list of such addresses
+    std::chrono::milliseconds ConnectTimeout = std::chrono::seconds(15);
+    std::chrono::milliseconds TotalTimeout = std::chrono::seconds(30);  // the whole exchange
+};
+
+// What a mail says.
+struct TMailContent {
+    std::string Subject;
+    std::string Body;  // split into lines at every CR, LF or CRLF
+    std::vector<TMailAttachment> Attachments;
+};
+
+struct TMailResult {
+    bool Sent = false;  // the server accepted the mail
+    std::string Text;   // "Successful" (possibly with a note) or the failure's text
+};
+
+// Sends one e-mail over SMTP, plain text or, with attachments, MIME multipart/mixed. Never
+// raises for SMTP failures.
 //
-// Returns true when the server accepted the mail; resultText is then "Successful", otherwise
-// the failure's text. Never raises for SMTP failures.
-bool SendMail(const std::string& server, const std::string& account, const std::string& password,
-              const std::string& body, const std::string& subject, int port,
-              const std::string& recipient, const std::string& sender, std::string& resultText);
+// STARTTLS is used when the server offers it; a certificate that cannot be verified still
+// encrypts, and a failed TLS handshake falls back to plain SMTP, each noted after "Successful".
+// The exchange ends at TotalTimeout whatever the server does (a quiet server included). Control
+// characters in Host, Account, Sender or Recipients are refused before connecting.
+TMailResult SendMail(const TMailSettings& settings, const TMailContent& content);
 
 }  // namespace quenvar

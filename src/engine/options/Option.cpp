@@ -1,5 +1,8 @@
 #include "engine/options/Option.h"
 
+#include <variant>
+#include <vector>
+
 #include "platform/SpecialFolders.h"
 #include "platform/registry/RegistryKey.h"
 
@@ -16,29 +19,97 @@ std::string DefaultLogFile() {
            "/error.log";
 }
 
-// Reads the value when it exists, leaving the field as it is otherwise.
-void Read(const RegistryKey& key, const char* name, bool& field) {
-    if (key.ValueExists(name))
-        field = key.ReadBool(name);
+std::string NoText() {
+    return {};
 }
 
-void Read(const RegistryKey& key, const char* name, std::int32_t& field) {
-    if (key.ValueExists(name))
-        field = key.ReadInteger(name);
+// The kinds of option: a boolean and an integer are stored as REG_DWORD (a boolean as 0 or 1), a
+// text as REG_SZ. A text's default is computed, since the log file's depends on the folders.
+struct BoolOption {
+    bool TOption::*field;
+    bool byDefault;
+};
+struct IntegerOption {
+    std::int32_t TOption::*field;
+    std::int32_t byDefault;
+};
+struct TextOption {
+    std::string TOption::*field;
+    std::string (*byDefault)();
+};
+
+struct OptionEntry {
+    const char* name;  // the registry value's name
+    std::variant<BoolOption, IntegerOption, TextOption> kind;
+};
+
+// Every option, in the order they are read and written.
+const OptionEntry kOptionTable[] = {
+    {"AutoRun", BoolOption{&TOption::AutoRun, false}},
+    {"AutoStart", BoolOption{&TOption::AutoStart, true}},
+    {"AutoMinimize", BoolOption{&TOption::AutoMinimize, false}},
+    {"ShowMonitorWindow", BoolOption{&TOption::ShowMonitorWindow, true}},
+    {"RefreshInterval", IntegerOption{&TOption::RefreshInterval, 2}},
+    {"IgnoreLatch", BoolOption{&TOption::IgnoreLatch, false}},
+    {"AutoReconnect", BoolOption{&TOption::AutoReconnect, false}},
+    {"LogFile", TextOption{&TOption::LogFile, DefaultLogFile}},
+    {"DeleteSetting", BoolOption{&TOption::DeleteSetting, true}},
+    {"DeleteDays", IntegerOption{&TOption::DeleteDays, 10}},
+    {"AlertSetting", BoolOption{&TOption::AlertSetting, false}},
+    {"AlertSeconds", IntegerOption{&TOption::AlertSeconds, 30}},
+    {"SMTPServer", TextOption{&TOption::SMTPServer, NoText}},
+    {"SMTPPort", IntegerOption{&TOption::SMTPPort, 25}},
+    {"SMTPAccount", TextOption{&TOption::SMTPAccount, NoText}},
+    {"SMTPPassword", TextOption{&TOption::SMTPPassword, NoText}},
+    {"SMTPSender", TextOption{&TOption::SMTPSender, NoText}},
+    {"SentToSetting", BoolOption{&TOption::SentToSetting, true}},
+    {"SendTo", TextOption{&TOption::SendTo, NoText}},
+};
+
+// Overloads for std::visit, one per kind.
+template <class... Handlers>
+struct OnKind : Handlers... {
+    using Handlers::operator()...;
+};
+
+void SetDefault(const OptionEntry& entry, TOption& options) {
+    std::visit(OnKind{
+                   [&](const BoolOption& o) { options.*o.field = o.byDefault; },
+                   [&](const IntegerOption& o) { options.*o.field = o.byDefault; },
+                   [&](const TextOption& o) { options.*o.field = o.byDefault(); },
+               },
+               entry.kind);
 }
 
-void Read(const RegistryKey& key, const char* name, std::string& field) {
-    if (key.ValueExists(name))
-        field = key.ReadString(name);
+// Reads the value when it exists, leaving the field as it is otherwise. Throws
+// RegistryTypeError for a value of another type.
+void ReadStored(const OptionEntry& entry, const RegistryKey& key, TOption& options) {
+    if (!key.ValueExists(entry.name))
+        return;
+    std::visit(OnKind{
+                   [&](const BoolOption& o) { options.*o.field = key.ReadBool(entry.name); },
+                   [&](const IntegerOption& o) { options.*o.field = key.ReadInteger(entry.name); },
+                   [&](const TextOption& o) { options.*o.field = key.ReadString(entry.name); },
+               },
+               entry.kind);
 }
 
-// A REG_DWORD value; a boolean is stored as 0 or 1.
-std::pair<std::string, RegistryValue> Integer(const char* name, std::int32_t value) {
-    return {name, RegistryValue{RegistryValueType::Integer, value, {}}};
-}
-
-std::pair<std::string, RegistryValue> Text(const char* name, const std::string& value) {
-    return {name, RegistryValue{RegistryValueType::String, 0, value}};
+std::pair<std::string, RegistryValue> StoredValue(const OptionEntry& entry,
+                                                  const TOption& options) {
+    RegistryValue value = std::visit(
+        OnKind{
+            [&](const BoolOption& o) {
+                return RegistryValue{RegistryValueType::Integer, options.*o.field ? 1 : 0, {}};
+            },
+            [&](const IntegerOption& o) {
+                return RegistryValue{RegistryValueType::Integer, options.*o.field, {}};
+            },
+            [&](const TextOption& o) {
+                return RegistryValue{RegistryValueType::String, 0, options.*o.field};
+            },
+        },
+        entry.kind);
+    return {entry.name, std::move(value)};
 }
 
 }  // namespace
@@ -48,77 +119,24 @@ TOption::TOption() {
 }
 
 void TOption::SetDefaults() {
-    AutoRun = false;
-    AutoStart = true;
-    AutoMinimize = false;
-    ShowMonitorWindow = true;
-    RefreshInterval = 2;
-    IgnoreLatch = false;
-    AutoReconnect = false;
-    LogFile = DefaultLogFile();
-    DeleteSetting = true;
-    DeleteDays = 10;
-    AlertSetting = false;
-    AlertSeconds = 30;
-    SentToSetting = true;
-    SendTo.clear();
-    SMTPServer.clear();
-    SMTPPort = 25;
-    SMTPAccount.clear();
-    SMTPPassword.clear();
-    SMTPSender.clear();
+    for (const OptionEntry& entry : kOptionTable)
+        SetDefault(entry, *this);
 }
 
 void TOption::Load() {
     SetDefaults();
     std::optional<RegistryKey> key = RegistryKey::Open(kOptionsKey, true);
-    if (key) {
-        Read(*key, "AutoRun", AutoRun);
-        Read(*key, "AutoStart", AutoStart);
-        Read(*key, "AutoMinimize", AutoMinimize);
-        Read(*key, "ShowMonitorWindow", ShowMonitorWindow);
-        Read(*key, "RefreshInterval", RefreshInterval);
-        Read(*key, "IgnoreLatch", IgnoreLatch);
-        Read(*key, "AutoReconnect", AutoReconnect);
-        Read(*key, "LogFile", LogFile);
-        Read(*key, "DeleteSetting", DeleteSetting);
-        Read(*key, "DeleteDays", DeleteDays);
-        Read(*key, "AlertSetting", AlertSetting);
-        Read(*key, "AlertSeconds", AlertSeconds);
-        Read(*key, "SMTPServer", SMTPServer);
-        Read(*key, "SMTPPort", SMTPPort);
-        Read(*key, "SMTPAccount", SMTPAccount);
-        Read(*key, "SMTPPassword", SMTPPassword);
-        Read(*key, "SMTPSender", SMTPSender);
-        Read(*key, "SentToSetting", SentToSetting);
-        Read(*key, "SendTo", SendTo);
-    }
+    if (key)
+        for (const OptionEntry& entry : kOptionTable)
+            ReadStored(entry, *key, *this);
     UpdateAutoRun(AutoRun);
 }
 
 void TOption::Save() const {
-    RegistryKey::Create(kOptionsKey)
-        .WriteValues({
-            Integer("AutoRun", AutoRun),
-            Integer("AutoStart", AutoStart),
-            Integer("AutoMinimize", AutoMinimize),
-            Integer("ShowMonitorWindow", ShowMonitorWindow),
-            Integer("RefreshInterval", RefreshInterval),
-            Integer("IgnoreLatch", IgnoreLatch),
-            Integer("AutoReconnect", AutoReconnect),
-            Text("LogFile", LogFile),
-            Integer("DeleteSetting", DeleteSetting),
-            Integer("DeleteDays", DeleteDays),
-            Integer("AlertSetting", AlertSetting),
-            Integer("AlertSeconds", AlertSeconds),
-            Text("SMTPServer", SMTPServer),
-            Integer("SMTPPort", SMTPPort),
-            Text("SMTPAccount", SMTPAccount),
-            Text("SMTPPassword", SMTPPassword),
-            Text("SMTPSender", SMTPSender),
-            Integer("SentToSetting", SentToSetting),
-            Text("SendTo", SendTo),
-        });
+    std::vector<std::pair<std::string, RegistryValue>> values;
+    for (const OptionEntry& entry : kOptionTable)
+        values.push_back(StoredValue(entry, *this));
+    RegistryKey::Create(kOptionsKey).WriteValues(values);
     UpdateAutoRun(AutoRun);
 }
 

@@ -9,58 +9,48 @@
 #include "engine/clock/EngineClock.h"
 #include "engine/poll/EventIndex.h"
 #include "engine/poll/ReadSnapshot.h"
+#include "engine/sqlserver/OdbcError.h"
 #include "engine/sqlserver/RunTemplate.h"
+#include "engine/sqlserver/SqlConnection.h"
 #include "engine/sqlserver/SqlQuery.h"
 #include "engine/notify/ErrorLog.h"
 #include "engine/notify/MailSender.h"
 #include "engine/options/Option.h"
+#include "platform/TextTrim.h"
 
 namespace quenvar {
 
-namespace {
-
-std::string TrimControl(const std::string& text) {
-    size_t begin = 0;
-    size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 32)
-        --end;
-    return text.substr(begin, end - begin);
-}
-
-}  // namespace
-
 TBlockingPoll::TBlockingPoll(EngineClock& clock) : clock_(clock) {}
 
-std::string TBlockingPoll::Run(TSqlQuery& query, TTraceInfo& history, const TOption& options,
-                               const std::string& serverName) {
-    stage_ = 0;
+TPollOutcome TBlockingPoll::Run(TSqlQuery& query, TTraceInfo& history, const TOption& options,
+                                const std::string& serverName) {
+    TPollOutcome outcome;
+    TPollStage stage = TPollStage::BlockingQuery;
     pollTime_ = 0;
-    alertText_.clear();
     try {
         Begin(history);
         const bool queried = RunBlockingQuery(query, options, serverName);
-        stage_ = 1;
+        stage = TPollStage::Snapshot;
+        std::string alertText;
         if (!queried)
             alertRaised_ = false;
         else
             ReadCurrent(query);
         if (queried && !current_.Empty())
-            TrackEvents(query, options, serverName);
-        stage_ = 2;
+            alertText = TrackEvents(query, options, serverName);
+        stage = TPollStage::History;
         if (queried)
             history.WriteSnapshot(previous_, current_, pollTime_);
-        stage_ = 3;
-        if (!alertText_.empty())
-            SendAlert(history, options);
-        stage_ = 4;
+        stage = TPollStage::Alert;
+        if (!alertText.empty())
+            outcome.Alert = StoreAlert(history, options, alertText);
+        stage = TPollStage::Purge;
         if (queried && options.DeleteSetting)
             PurgeWhenDue(query, history, options);
     } catch (const std::exception& error) {
-        return "Error No: " + std::to_string(stage_) + "  " + error.what();
+        outcome.Failure = TPollFailure{stage, error.what()};
     }
-    return {};
+    return outcome;
 }
 
 void TBlockingPoll::Begin(TTraceInfo& history) {
@@ -83,7 +73,7 @@ bool TBlockingPoll::RunBlockingQuery(TSqlQuery& query, const TOption& options,
     } catch (const std::exception& error) {
         if (!options.AutoReconnect)
             throw;
-        const std::string logFile = TrimControl(options.LogFile);
+        const std::string logFile(TrimBlanksAndControls(options.LogFile));
         if (!logFile.empty())
             WriteErrorLog(logFile, "[" + serverName + "] 0x00000001", error.what());
         return false;
@@ -101,8 +91,9 @@ void TBlockingPoll::ReadCurrent(TSqlQuery& query) {
     pollTime_ = current_.Items(0).ct;
 }
 
-void TBlockingPoll::TrackEvents(TSqlQuery& query, const TOption& options,
-                                const std::string& serverName) {
+std::string TBlockingPoll::TrackEvents(TSqlQuery& query, const TOption& options,
+                                       const std::string& serverName) {
+    std::string alertText;
     const TEventIndex previousEvents(previous_);
     for (TProcessItem& row : current_) {
         row.newevent = previous_.Empty();
@@ -119,29 +110,38 @@ void TBlockingPoll::TrackEvents(TSqlQuery& query, const TOption& options,
         row.dt = static_cast<int32_t>(std::fabs(SecondsDiff(clock_.Now(), row.firstseen)));
         if (!alertRaised_ && options.AlertSetting && row.dt >= options.AlertSeconds) {
             alertRaised_ = true;
-            alertText_ = ComposeAlertText(options.AlertSeconds, serverName, current_);
+            alertText = ComposeAlertText(options.AlertSeconds, serverName, current_);
         }
     }
+    return alertText;
 }
 
-void TBlockingPoll::SendAlert(TTraceInfo& history, const TOption& options) {
+TPollAlert TBlockingPoll::StoreAlert(TTraceInfo& history, const TOption& options,
+                                     const std::string& alertText) {
     int status = 0;
     std::string result;
     if (options.SentToSetting) {
         try {
-            std::string mailResult;
-            const bool sent =
-                SendMail(options.SMTPServer, options.SMTPAccount, options.SMTPPassword,
-                         AlertMailBody(alertText_), kAlertMailSubject, options.SMTPPort,
-                         options.SendTo, options.SMTPSender, mailResult);
-            status = sent ? 1 : 2;
-            result = sent ? std::string() : mailResult;
+            TMailSettings mail;
+            mail.Host = options.SMTPServer;
+            mail.Port = options.SMTPPort;
+            mail.Account = options.SMTPAccount;
+            mail.Password = options.SMTPPassword;
+            mail.Sender = options.SMTPSender;
+            mail.Recipients = options.SendTo;
+            TMailContent alert;
+            alert.Subject = kAlertMailSubject;
+            alert.Body = AlertMailBody(alertText);
+            const TMailResult sent = SendMail(mail, alert);
+            status = sent.Sent ? 1 : 2;
+            result = sent.Sent ? std::string() : sent.Text;
         } catch (const std::exception& error) {
             status = 2;
             result = error.what();
         }
     }
-    history.WriteAlert(alertText_, status, result, pollTime_);
+    history.WriteAlert(alertText, status, result, pollTime_);
+    return TPollAlert{pollTime_, alertText, static_cast<TAlertMailStatus>(status), result};
 }
 
 void TBlockingPoll::PurgeWhenDue(TSqlQuery& query, TTraceInfo& history, const TOption& options) {
@@ -164,6 +164,10 @@ std::string TBlockingPoll::FetchInputBuffer(TSqlQuery& query, int spid) {
         if (query.Eof() || query.FieldCount() < 3)
             return {};
         return query.Fields(2).AsString();
+    } catch (const OdbcError& error) {
+        if (error.IsConnectionLost() || error.IsTimeout() || !query.Connection().Connected())
+            throw;
+        return {};
     } catch (...) {
         return {};
     }

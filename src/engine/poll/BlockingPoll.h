@@ -3,6 +3,7 @@
 #include <atomic>
 #include <string>
 
+#include "engine/poll/PollOutcome.h"
 #include "engine/process/ProcessList.h"
 #include "platform/DateTime.h"
 
@@ -27,14 +28,15 @@ public:
     // The next Run starts afresh: both snapshots emptied, an interval left open closed.
     void Restart() { started_ = false; }
 
-    // One poll with the given options on the query's connection. Returns the failure text
-    // ("Error No: <stage>  <message>") of an error that stops monitoring, or an empty string.
-    // Never raises.
-    std::string Run(TSqlQuery& query, TTraceInfo& history, const TOption& options,
-                    const std::string& serverName);
+    // One poll with the given options on the query's connection: the error that stops
+    // monitoring, with the stage it came from, and the alert stored, if any. Never raises.
+    TPollOutcome Run(TSqlQuery& query, TTraceInfo& history, const TOption& options,
+                     const std::string& serverName);
 
     // The last statement of a process ("dbcc inputbuffer(<spid>)", third column), or empty when
-    // it cannot be read.
+    // the server cannot give it. Raises when the server is out of reach (the link was lost or the
+    // statement timed out): fetching on would wait on it once more per row, and the next
+    // statement would log in again.
     static std::string FetchInputBuffer(TSqlQuery& query, int spid);
 
     const TProcessList& Previous() const { return previous_; }
@@ -48,8 +50,11 @@ private:
     void Begin(TTraceInfo& history);
     bool RunBlockingQuery(TSqlQuery& query, const TOption& options, const std::string& serverName);
     void ReadCurrent(TSqlQuery& query);
-    void TrackEvents(TSqlQuery& query, const TOption& options, const std::string& serverName);
-    void SendAlert(TTraceInfo& history, const TOption& options);
+    // Matches the rows with the previous snapshot; returns the alert text when an alert is due.
+    std::string TrackEvents(TSqlQuery& query, const TOption& options,
+                            const std::string& serverName);
+    TPollAlert StoreAlert(TTraceInfo& history, const TOption& options,
+                          const std::string& alertText);
     void PurgeWhenDue(TSqlQuery& query, TTraceInfo& history, const TOption& options);
     static TDateTime ServerTime(TSqlQuery& query);
 
@@ -60,8 +65,6 @@ private:
     std::atomic<bool> alertRaised_{false};
     std::atomic<TDateTime> nextPurge_{0};
     TDateTime pollTime_ = 0;
-    std::string alertText_;
-    int stage_ = 0;
 };
 
 }  // namespace quenvar

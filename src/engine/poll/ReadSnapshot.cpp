@@ -1,37 +1,76 @@
 #include "engine/poll/ReadSnapshot.h"
 
+#include <strings.h>
+
+#include <vector>
+
+#include "engine/process/FieldText.h"
+#include "engine/process/ProcessColumns.h"
 #include "engine/process/ProcessList.h"
 #include "engine/sqlserver/SqlQuery.h"
 
 namespace quenvar {
 
+namespace {
+
+// A column of the process row and where the result holds it.
+struct ResultColumn {
+    const TProcessColumn* column;
+    int index;
+};
+
+int FieldIndex(const TSqlQuery& query, std::string_view name) {
+    for (int i = 0; i < query.FieldCount(); ++i)
+        if (name.size() == query.FieldName(i).size() &&
+            ::strncasecmp(query.FieldName(i).c_str(), name.data(), name.size()) == 0)
+            return i;
+    return -1;
+}
+
+std::vector<ResultColumn> ResultColumns(const TSqlQuery& query) {
+    std::vector<ResultColumn> found;
+    for (const TProcessColumn* column : ReadableProcessColumns()) {
+        int index = FieldIndex(query, column->name);
+        if (index < 0 && column->read == TColumnRead::WhenPresent)
+            continue;
+        if (index < 0)
+            query.FieldByName(std::string(column->name));  // raises the missing-column error
+        found.push_back({column, index});
+    }
+    return found;
+}
+
+void ReadField(const TSqlField& value, const TProcessColumn& column, TProcessItem& item) {
+    using I = TProcessItem;
+    std::visit(FieldVisitor{
+                   [&](int32_t I::*field) { item.*field = value.AsInteger(); },
+                   [&](int64_t I::*field) { item.*field = value.AsInt64(); },
+                   [&](TDateTime I::*field) {
+                       item.*field = column.read == TColumnRead::WholeSeconds
+                                         ? StripMilliseconds(value.AsDateTime())
+                                         : value.AsDateTime();
+                   },
+                   [&](std::string I::*field) {
+                       item.*field = column.cutLength ? CutAndTrim(value.AsString(), column.cutLength)
+                                                      : value.AsString();
+                   },
+                   [&](bool I::*field) { item.*field = value.AsBoolean(); },
+               },
+               column.field);
+}
+
+}  // namespace
+
 void ReadSnapshot(TSqlQuery& query, TProcessList& list) {
     const int count = query.RecordCount() - query.RecNo();
-    const bool hasCommand = query.HasField("sqlcommand");
+    if (count <= 0)
+        return;
+    const std::vector<ResultColumn> columns = ResultColumns(query);
     list.Reserve(list.Count() + count);
     for (int i = 0; i < count; ++i) {
         TProcessItem& item = list.Add();
-        item.dt = query.FieldByName("dt").AsInteger();
-        item.ct = StripMilliseconds(query.FieldByName("ct").AsDateTime());
-        item.dbname = query.FieldByName("dbname").AsString();
-        item.blockname = query.FieldByName("blockname").AsString();
-        item.spid = query.FieldByName("spid").AsInteger();
-        item.kpid = query.FieldByName("kpid").AsInteger();
-        item.blocked = query.FieldByName("blocked").AsInteger();
-        item.cpu = query.FieldByName("cpu").AsInteger();
-        item.physical_io = query.FieldByName("physical_io").AsInt64();
-        item.memusage = query.FieldByName("memusage").AsInteger();
-        item.login_time = query.FieldByName("login_time").AsDateTime();
-        item.last_batch = query.FieldByName("last_batch").AsDateTime();
-        item.status = query.FieldByName("status").AsString();
-        item.hostname = query.FieldByName("hostname").AsString();
-        item.cmd = query.FieldByName("cmd").AsString();
-        item.nt_domain = query.FieldByName("nt_domain").AsString();
-        item.nt_username = query.FieldByName("nt_username").AsString();
-        item.loginame = query.FieldByName("loginame").AsString();
-        item.program_name = query.FieldByName("program_name").AsString();
-        if (hasCommand)
-            item.sqlcommand = query.FieldByName("sqlcommand").AsString();
+        for (const ResultColumn& result : columns)
+            ReadField(query.Fields(result.index), *result.column, item);
         query.Next();
     }
 }

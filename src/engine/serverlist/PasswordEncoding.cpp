@@ -5,6 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "platform/TextTrim.h"
+
 namespace quenvar {
 
 namespace {
@@ -21,15 +23,6 @@ int HexDigit(char c) {
     if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
     return -1;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
 }
 
 // Converts pairs of hex digits up to the first pair that is not one; false when one was found.
@@ -102,7 +95,7 @@ std::string EncodePassword(std::string_view password) {
 }
 
 std::string DecodePassword(std::string_view encoded) {
-    encoded = TrimBlanks(encoded);
+    encoded = TrimCharacters(encoded, kBlanksAndLineBreaks);
     if (encoded.empty())
         return {};
     std::vector<unsigned char> bytes;

@@ -6,21 +6,14 @@
 #include <limits>
 
 #include "engine/sqlserver/OdbcError.h"
+#include "platform/TextTrim.h"
 
 namespace quenvar {
 
 namespace {
 
-std::string Trimmed(const std::string& text) {
-    size_t start = text.find_first_not_of(" \t\r\n");
-    if (start == std::string::npos)
-        return {};
-    size_t end = text.find_last_not_of(" \t\r\n");
-    return text.substr(start, end - start + 1);
-}
-
 bool ParseInteger(const std::string& text, int64_t& value) {
-    std::string t = Trimmed(text);
+    std::string t(TrimCharacters(text, kBlanksAndLineBreaks));
     const char* first = t.data();
     if (!t.empty() && t.front() == '+')
         ++first;
@@ -29,7 +22,7 @@ bool ParseInteger(const std::string& text, int64_t& value) {
 }
 
 bool ParseFloat(const std::string& text, double& value) {
-    std::string t = Trimmed(text);
+    std::string t(TrimCharacters(text, kBlanksAndLineBreaks));
     const char* first = t.data();
     if (!t.empty() && t.front() == '+')
         ++first;
@@ -39,7 +32,7 @@ bool ParseFloat(const std::string& text, double& value) {
 
 // "YYYY-MM-DD", "YYYY-MM-DD HH:MM", "YYYY-MM-DD HH:MM:SS" or with ".f" to ".fffffff".
 bool ParseDateTime(const std::string& text, TDateTime& value) {
-    std::string t = Trimmed(text);
+    std::string t(TrimCharacters(text, kBlanksAndLineBreaks));
     DateTimeParts parts;
     char fraction[16] = {};
     int consumed = 0;
@@ -209,7 +202,7 @@ bool TSqlField::AsBoolean() const {
         case Kind::DateTime:
             return float_ != 0;
         case Kind::Text: {
-            std::string t = Trimmed(text_);
+            std::string t(TrimCharacters(text_, kBlanksAndLineBreaks));
             for (char& c : t)
                 if (c >= 'A' && c <= 'Z')
                     c = static_cast<char>(c - 'A' + 'a');

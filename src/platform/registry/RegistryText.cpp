@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "platform/TextTrim.h"
 #include "platform/Utf16Text.h"
 #include "platform/registry/RegistryError.h"
 
@@ -19,12 +20,9 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
+// Blanks and the carriage return of a line written on Windows.
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (IsBlank(s.front()) || s.front() == '\r'))
-        s.remove_prefix(1);
-    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
+    return TrimCharacters(s, " \t\r");
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -215,15 +213,17 @@ private:
         return value;
     }
 
+    // Always eight digits, as written: fewer means the line was cut off, and reading what is left
+    // would turn a lost number into a smaller one.
     std::int32_t ParseDword(std::string_view digits, size_t number) const {
         digits = Trim(digits);
-        if (digits.empty() || digits.size() > 8)
-            Fail(number, "dword: needs 1 to 8 hex digits");
+        if (digits.size() != 8)
+            Fail(number, "dword: needs exactly 8 hex digits");
         std::uint32_t result = 0;
         for (char c : digits) {
             int digit = HexDigit(c);
             if (digit < 0)
-                Fail(number, "dword: needs 1 to 8 hex digits");
+                Fail(number, "dword: needs exactly 8 hex digits");
             result = result << 4 | static_cast<std::uint32_t>(digit);
         }
         return static_cast<std::int32_t>(result);

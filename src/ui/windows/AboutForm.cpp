@@ -107,6 +107,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     body->setContentsMargins(16, 14, 16, 12);
     body->setSpacing(10);
     body->addLayout(heading);
+    body->addSpacing(4);
     body->addWidget(noticeLabel_);
     body->addStretch(1);
     body->addWidget(bevel);

@@ -13,13 +13,17 @@ namespace {
 
 const QColor kOutlineColor(192, 192, 192);
 const QColor kTextColor(128, 128, 128);
+constexpr int kMinimumWidth = 210;
+constexpr int kHeight = 50;
+constexpr int kLabelLeft = 56;
+constexpr int kRightMargin = 10;
 
 }  // namespace
 
 TExecutingPanel::TExecutingPanel(QWidget* parent, int verticalOffset)
     : QFrame(parent), verticalOffset_(verticalOffset) {
     setObjectName(QStringLiteral("ExecutingPanel"));
-    setFixedSize(210, 50);
+    setFixedSize(kMinimumWidth, kHeight);
     setAutoFillBackground(true);
 
     paintBox_ = new BusyPaintBox(this, 32);
@@ -28,7 +32,7 @@ TExecutingPanel::TExecutingPanel(QWidget* parent, int verticalOffset)
 
     label_ = new QLabel(this);
     label_->setObjectName(QStringLiteral("ExecutingLabel"));
-    label_->setGeometry(56, 8, width() - 56 - 6, 34);
+    label_->move(kLabelLeft, 8);
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, kTextColor);
     label_->setPalette(palette);
@@ -45,8 +49,9 @@ void TExecutingPanel::SetActive(bool active) {
         return;
     active_ = active;
     if (active) {
-        CentreOnParent();
         label_->setText(text_);
+        FitText();
+        CentreOnParent();
         TInProgressAnimation::Instance().AddPaintBox(paintBox_);
         show();
         raise();
@@ -67,6 +72,13 @@ void TExecutingPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(kOutlineColor);
     painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+// The panel grows wider than its usual 210 pixels when the text needs it, so no text is cut.
+void TExecutingPanel::FitText() {
+    const int textWidth = label_->fontMetrics().horizontalAdvance(text_);
+    setFixedSize(qMax(kMinimumWidth, kLabelLeft + textWidth + kRightMargin), kHeight);
+    label_->resize(width() - kLabelLeft - kRightMargin, 34);
 }
 
 void TExecutingPanel::CentreOnParent() {

@@ -9,7 +9,7 @@ namespace quenvar::ui {
 
 class BusyPaintBox;
 
-// A busy overlay of 210 x 50 pixels put over a page while it computes: the animation at the left,
+// A busy overlay of 210 x 50 pixels (wider when its text needs it) put over a page while it computes: the animation at the left,
 // a grey text beside it. Hidden at creation; visible exactly while Active. When activated it
 // centres itself on its parent, VerticalOffset pixels lower (negative: higher), and stays centred
 // while the parent is resized.
@@ -35,6 +35,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void FitText();
     void CentreOnParent();
 
     BusyPaintBox* paintBox_;

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -36,6 +37,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     browser_->setObjectName(QStringLiteral("HelpBrowser"));
     browser_->setOpenExternalLinks(true);
     browser_->setSearchPaths({HelpTopics::Folder()});
+    browser_->document()->setDocumentMargin(14);
 
     auto* toolbar = new QToolBar(this);
     toolbar->setObjectName(QStringLiteral("HelpToolBar"));
@@ -47,7 +49,8 @@ HelpWindow::HelpWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
     actForward_ = toolbar->addAction(Icons::Get(Icons::Id::NextDate), QStringLiteral("&Forward"));
     actForward_->setObjectName(QStringLiteral("actHelpForward"));
     actForward_->setShortcut(QKeySequence::Forward);
-    actHome_ = toolbar->addAction(Icons::Get(Icons::Id::Help), QStringLiteral("&Contents"));
+    actHome_ = toolbar->addAction(Icons::Get(Icons::Id::Help), QStringLiteral("&Home"));
+    actHome_->setToolTip(QStringLiteral("Contents"));
     actHome_->setObjectName(QStringLiteral("actHelpHome"));
     actBack_->setEnabled(false);
     actForward_->setEnabled(false);

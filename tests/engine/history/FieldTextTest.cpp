@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/history/FieldText.h"
+#include "engine/process/FieldText.h"
 
 using namespace quenvar;
 

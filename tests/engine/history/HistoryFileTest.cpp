@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,6 +11,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <random>
 #include <thread>
 
@@ -137,6 +142,170 @@ TEST_F(HistoryFileTest, UnwritableLocationGivesAClearErrorAndNoFile) {
     ::chmod(readOnly.c_str(), 0755);
 }
 
+// A folder in which nobody may create a file, root included: mode 0555 for a user, the immutable
+// flag for root (which ignores modes). Undone on destruction.
+class FolderNobodyMayWrite {
+public:
+    explicit FolderNobodyMayWrite(const std::string& folder) : folder_(folder) {
+        if (::geteuid() != 0) {
+            made_ = ::chmod(folder.c_str(), 0555) == 0;
+            return;
+        }
+        int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            made_ = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FolderNobodyMayWrite() {
+        if (!made_)
+            return;
+        if (::geteuid() != 0) {
+            ::chmod(folder_.c_str(), 0755);
+            return;
+        }
+        int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    FolderNobodyMayWrite(const FolderNobodyMayWrite&) = delete;
+    FolderNobodyMayWrite& operator=(const FolderNobodyMayWrite&) = delete;
+    bool Made() const { return made_; }
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};
+
+class FailureTextTest;
+
+// A file in some trouble; the poll (opening the file and writing a snapshot) and the import
+// (ReplaceFrom with that file) must say what the trouble is.
+struct FailureCase {
+    std::string name;
+    std::function<void(FailureTextTest&, const std::string& path)> make;
+    THistoryFailure reason;
+    std::string words;
+    bool importFails = true;  // false: the file can be imported all the same
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FailureTextTest : public HistoryFileTest, public ::testing::WithParamInterface<FailureCase> {
+public:
+    static constexpr int kShortWaitMs = 200;
+
+    std::string CaseFolder() const { return Folder() + "/case"; }
+
+    void CreateHistory(const std::string& path) {
+        TTraceInfo creator;
+        creator.Open(path);
+        WritePolls(creator, 1, 2);
+    }
+
+    // Another program holds the file: with an exclusive lock (nobody reads) or a write lock.
+    void HoldLock(const std::string& path, const char* statements) {
+        holder_ = std::make_unique<SqliteDatabase>(path, SQLITE_OPEN_READWRITE);
+        holder_->Execute(statements);
+    }
+
+    TTraceInfo writer_;
+    std::unique_ptr<SqliteDatabase> holder_;
+    std::unique_ptr<FolderNobodyMayWrite> readOnly_;
+};
+
+HistoryError FailureOf(const std::function<void()>& operation) {
+    try {
+        operation();
+    } catch (const HistoryError& error) {
+        return error;
+    }
+    return HistoryError("no failure");
+}
+
+TEST_P(FailureTextTest, PollAndImportSayWhatHappened) {
+    const FailureCase& c = GetParam();
+    ForceDirectories(CaseFolder());
+    const std::string path = CaseFolder() + "/server.data";
+    writer_.SetBusyTimeout(kShortWaitMs);
+    c.make(*this, path);
+    if (readOnly_ && !readOnly_->Made())
+        GTEST_SKIP() << "no folder nobody may write can be made here (as root this needs the "
+                        "immutable flag, which this file system or container refuses)";
+
+    HistoryError poll = FailureOf([&] {
+        if (!writer_.IsOpen())
+            writer_.Open(path);
+        TProcessList none;
+        TProcessList current = MakeSnapshot(kSnapshotRows, PollTime(10));
+        writer_.WriteSnapshot(none, current, PollTime(10));
+    });
+    EXPECT_EQ(poll.Reason(), c.reason) << poll.what();
+    EXPECT_NE(std::string(poll.what()).find(c.words), std::string::npos) << poll.what();
+    EXPECT_NE(std::string(poll.what()).find(path), std::string::npos) << poll.what();
+
+    TTraceInfo current;
+    current.SetBusyTimeout(kShortWaitMs);
+    current.Open(profile_.Path("current.data"));
+    HistoryError import = FailureOf([&] { current.ReplaceFrom(path); });
+    if (!c.importFails) {
+        EXPECT_STREQ(import.what(), "no failure");
+        return;
+    }
+    EXPECT_EQ(import.Reason(), c.reason) << import.what();
+    EXPECT_NE(std::string(import.what()).find(c.words), std::string::npos) << import.what();
+    EXPECT_TRUE(current.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, FailureTextTest,
+    ::testing::Values(
+        FailureCase{"ExclusiveLockOfAnotherProgram",
+                    [](FailureTextTest& t, const std::string& path) {
+                        t.CreateHistory(path);
+                        t.HoldLock(path,
+                                   "pragma locking_mode = exclusive; begin exclusive; "
+                                   "insert into reporting (f0) values ('held')");
+                    },
+                    THistoryFailure::Locked, "is locked by another program"},
+        // The monitor's file is open when another program starts writing and keeps its lock;
+        // a copy of the committed content can still be imported.
+        FailureCase{"WriteLockOfAnotherProgram",
+                    [](FailureTextTest& t, const std::string& path) {
+                        t.CreateHistory(path);
+                        t.writer_.Open(path);
+                        t.HoldLock(path,
+                                   "begin immediate; insert into reporting (f0) values ('held')");
+                    },
+                    THistoryFailure::Locked, "is locked by another program", false},
+        FailureCase{"FolderNobodyMayWrite",
+                    [](FailureTextTest& t, const std::string& path) {
+                        t.CreateHistory(path);
+                        t.readOnly_ = std::make_unique<FolderNobodyMayWrite>(t.CaseFolder());
+                    },
+                    THistoryFailure::NoPermission, "No permission"},
+        FailureCase{"RandomBytes",
+                    [](FailureTextTest&, const std::string& path) {
+                        WriteBytes(path, RandomBytes(20000));
+                    },
+                    THistoryFailure::NotHistory, "is not a history database"},
+        FailureCase{"ForeignSqliteDatabase",
+                    [](FailureTextTest&, const std::string& path) {
+                        SqliteDatabase other(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+                        other.Execute("create table notes(text varchar(20))");
+                    },
+                    THistoryFailure::NotHistory, "is not a history database"}),
+    [](const auto& info) { return info.param.name; });
+
 // Runs in a child process: writes snapshots under a file size limit until one fails, then
 // checks the file. The exit code tells the outcome.
 [[noreturn]] void WriteUntilTheDiskIsFull(const std::string& path) {
@@ -150,6 +319,7 @@ TEST_F(HistoryFileTest, UnwritableLocationGivesAClearErrorAndNoFile) {
     limit.rlim_max = RLIM_INFINITY;
     ::setrlimit(RLIMIT_FSIZE, &limit);
     int committed = 0;
+    THistoryFailure reason = THistoryFailure::Other;
     try {
         for (int poll = 1; poll < 100000; ++poll, ++committed) {
             TProcessList none;
@@ -159,8 +329,11 @@ TEST_F(HistoryFileTest, UnwritableLocationGivesAClearErrorAndNoFile) {
             history.WriteSnapshot(none, current, PollTime(poll));
         }
         std::_Exit(3);  // the limit was never reached
-    } catch (const HistoryError&) {
+    } catch (const HistoryError& error) {
+        reason = error.Reason();
     }
+    if (reason != THistoryFailure::DiskFull)
+        std::_Exit(6);
     history.Close();
     limit.rlim_cur = RLIM_INFINITY;
     ::setrlimit(RLIMIT_FSIZE, &limit);

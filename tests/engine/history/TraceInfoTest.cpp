@@ -144,6 +144,53 @@ INSTANTIATE_TEST_SUITE_P(
         IntervalCase{"NewEpisodeAfterEnd", {2, 0, 1}, {{1, 2, false, 2}, {3, 0, false, 1}}}),
     [](const auto& info) { return info.param.name; });
 
+// Two registrations whose server names map to one file: each object extends and closes only the
+// interval rows it opened, whatever the other wrote in between.
+TEST_F(TraceInfoTest, TwoWritersOnOneFileKeepTheirOwnIntervals) {
+    history_.Open(HistoryPath());
+    TTraceInfo other;
+    other.Open(HistoryPath());
+    struct Poll {
+        TTraceInfo* writer;
+        int processes;
+    };
+    const std::vector<Poll> polls = {{&history_, 2}, {&other, 1}, {&history_, 2},
+                                     {&other, 1},    {&history_, 3}, {&other, 0},
+                                     {&history_, 0}};
+    TProcessList previous[2];
+    for (size_t i = 0; i < polls.size(); ++i) {
+        TProcessList& last = previous[polls[i].writer == &history_ ? 0 : 1];
+        int poll = static_cast<int>(i) + 1;
+        TProcessList current = MakeSnapshot(polls[i].processes, PollTime(poll));
+        polls[i].writer->WriteSnapshot(last, current, PollTime(poll));
+        last = current;
+    }
+    std::vector<IntervalRow> rows = Intervals();
+    ASSERT_EQ(rows.size(), 3u);
+    // The first writer: 2 processes from poll 1 until a second before poll 5, then 3 until 7.
+    EXPECT_DOUBLE_EQ(rows[0].begintime, PollTime(1));
+    EXPECT_DOUBLE_EQ(rows[0].endtime.value_or(0), IncSeconds(PollTime(5), -1));
+    EXPECT_EQ(rows[0].processnum, 2);
+    // The second writer: 1 process from poll 2 until blocking ended at poll 6.
+    EXPECT_DOUBLE_EQ(rows[1].begintime, PollTime(2));
+    EXPECT_DOUBLE_EQ(rows[1].endtime.value_or(0), PollTime(6));
+    EXPECT_EQ(rows[1].processnum, 1);
+    EXPECT_DOUBLE_EQ(rows[2].begintime, PollTime(5));
+    EXPECT_DOUBLE_EQ(rows[2].endtime.value_or(0), PollTime(7));
+    EXPECT_EQ(rows[2].processnum, 3);
+
+    // Restarting the second writer closes nothing of the first one's.
+    TProcessList none;
+    TProcessList again = MakeSnapshot(4, PollTime(8));
+    history_.WriteSnapshot(none, again, PollTime(8));
+    other.CloseOpenInterval();
+    TProcessList still = MakeSnapshot(4, PollTime(9));
+    history_.WriteSnapshot(again, still, PollTime(9));
+    rows = Intervals();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_DOUBLE_EQ(rows[3].endtime.value_or(0), PollTime(9));
+}
+
 TEST_F(TraceInfoTest, StoresEveryFieldAndCutsShortTextsByCharacters) {
     history_.Open(HistoryPath());
     TProcessList none;
@@ -156,13 +203,12 @@ TEST_F(TraceInfoTest, StoresEveryFieldAndCutsShortTextsByCharacters) {
     for (int i = 0; i < 300; ++i)
         item.nt_username += "\xC3\xA9";  // é
     item.sqlcommand = std::string(5000, 'x') + "'; drop table traceinfo; --";
+    const TProcessList given = current;
     history_.WriteSnapshot(none, current, PollTime(1));
 
-    // The record keeps the text as stored, so the view shows the same.
-    EXPECT_EQ(item.hostname, "O'Brien");
-    EXPECT_EQ(item.program_name, std::string(254, 'p'));
-    EXPECT_EQ(item.dbname, "sales");
-    EXPECT_EQ(item.nt_username.size(), 510u);
+    // The cut happens on the way into the file: the caller's snapshot (which the listener shows
+    // later) is left as it was.
+    EXPECT_EQ(current, given);
 
     HistoryReader reader(HistoryPath());
     auto rows = reader.Rows(
@@ -177,7 +223,7 @@ TEST_F(TraceInfoTest, StoresEveryFieldAndCutsShortTextsByCharacters) {
     EXPECT_EQ(row[4], "53");
     EXPECT_EQ(row[8], "3000000053");
     EXPECT_EQ(row[13], "O'Brien");
-    EXPECT_EQ(row[16], item.nt_username);
+    EXPECT_EQ(row[16], item.nt_username.substr(0, 510));
     EXPECT_EQ(row[18], std::string(254, 'p'));
     EXPECT_EQ(row[19], item.sqlcommand);
     EXPECT_EQ(row[19].size(), 5000u + 27u);

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "MonitorTestSupport.h"
 #include "engine/monitor/ServerList.h"
 #include "engine/serverlist/ServerListStartup.h"
@@ -14,6 +16,21 @@ protected:
         Command(R"(process add {"spid":72,"hostname":"WS12","program_name":"Reports"})");
         Command("block 72 71");
     }
+
+    int TraceRows(const std::string& history) {
+        return std::stoi(QueryFile(history, "select count(*) from traceinfo")[0][0]);
+    }
+
+    // Connections of clients to the simulator.
+    int ClientSessions() {
+        const std::string processes = Command("processes");
+        int count = 0;
+        for (size_t at = processes.find(kSession); at != std::string::npos;
+             at = processes.find(kSession, at + 1))
+            ++count;
+        return count;
+    }
+    static constexpr const char* kSession = "\"session\":true";
 
     // Holds the reply to the next statement back and waits until a poll is waiting for it.
     void StartDelayedPoll(TServerInfo& server, int milliseconds) {
@@ -158,6 +175,9 @@ TEST_F(LifecycleTest, PauseHandshakeWaitsForThePollInProgress) {
     EXPECT_TRUE(server.WaitForPause(std::chrono::seconds(30)));
 }
 
+// Deleting a server waits for its poll or connect attempt to end, then closes its connection
+// and its history database: the held-back work is found finished, the server's session on the
+// simulator gone and the history's write-ahead log removed, as SQLite does at the last close.
 TEST_F(LifecycleTest, DeletingServersWhileThePollOrTheConnectAttemptIsHeldBack) {
     AddBlockingPair();
     TServerList list(clock_, &listener_);
@@ -167,16 +187,135 @@ TEST_F(LifecycleTest, DeletingServersWhileThePollOrTheConnectAttemptIsHeldBack) 
     StartMonitoring(*polled);
     TServerInfo* connecting = list.Add("{CONNECTING}");
     connecting->Settings = Login("sa", "demo");
+    const std::string history = HistoryFile(*polled);
+    ASSERT_EQ(TraceRows(history), 2);
+    ASSERT_TRUE(FileExists(history + "-wal"));
+    ASSERT_EQ(ClientSessions(), 1);
 
     StartDelayedPoll(*polled, 1500);
-    list.Delete(0);  // waits for the poll, then frees the server
+    list.Delete(0);
+
+    // (Before anything reads the file: a reader's connection leaves a log of its own.)
+    EXPECT_FALSE(FileExists(history + "-wal")) << "the history database is still open";
+    EXPECT_EQ(TraceRows(history), 4) << "the held poll did not finish before the server went";
+    EXPECT_TRUE(WaitUntil([&] { return ClientSessions() == 0; }));
     EXPECT_EQ(list.Count(), 1);
     EXPECT_EQ(list.IndexOfID("{CONNECTING}"), 0);
 
+    Command("stats reset");
     Command("fault delay 1 1500");
     connecting->Connect(false);
-    list.Clear();  // waits for the connect attempt
+    list.Clear();
+
+    // The attempt logged in and ran its statements to the end, then its connection was closed.
+    EXPECT_EQ(Stat("logins"), 1) << "the connect attempt did not finish before the server went";
+    EXPECT_GE(Stat("batches") + Stat("rpcs"), 7);  // the sysadmin test and six properties
+    EXPECT_TRUE(WaitUntil([&] { return ClientSessions() == 0; }));
     EXPECT_EQ(list.Count(), 0);
+}
+
+// A poll that fell due while a connect attempt held the connection, and was refused because a
+// pause was asked or monitoring went off meanwhile, is still due when the ticker goes on.
+TEST_F(LifecycleTest, APollRefusedAtTheGateIsStillDueWhenTheTickerGoesOn) {
+    struct Case {
+        const char* name;
+        std::function<void(TServerInfo&)> refuse;
+        std::function<void(TServerInfo&)> resume;
+    };
+    const Case cases[] = {
+        {"pause asked, then cancelled",
+         [](TServerInfo& server) { server.SetPauseRequest(1); },
+         [](TServerInfo& server) {
+             ASSERT_TRUE(server.WaitForPause(std::chrono::seconds(30)));
+             server.SetPauseRequest(0);
+         }},
+        {"monitoring off, then on again",
+         [](TServerInfo& server) { server.SetMonitoring(false); },
+         [](TServerInfo& server) { server.SetMonitoring(true); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TServerInfo& server = ReadyServer();
+        StartMonitoring(server);
+        const uint64_t polls = server.PollCount();
+
+        Command("fault delay 1 1000");
+        server.Connect(false);  // holds the connection while its first reply is held back
+        clock_.Advance(options_.RefreshInterval);
+        ASSERT_TRUE(WaitUntil([&] { return clock_.Sleepers() == 0; }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // at the gate by now
+        c.refuse(server);
+        server.WaitForConnect();
+        const int64_t sleeps = clock_.SleepsBegun();
+        c.resume(server);
+
+        // The clock stands still: only a poll that is still due can run before the next sleep.
+        ASSERT_TRUE(clock_.WaitForSleeps(sleeps + 1));
+        EXPECT_EQ(server.PollCount(), polls + 1);
+        server.SetMonitoring(false);
+    }
+}
+
+// A server that stops answering holds a stop no longer than the statements' time-out.
+TEST_F(LifecycleTest, ASilentServerHoldsAStopOnlyForTheStatementTimeOut) {
+    AddBlockingPair();
+    TServerList list(clock_, &listener_);
+    TServerInfo* server = list.Add("{SILENT}");
+    server->Settings = Login("sa", "demo");
+    server->Settings.ExecutionTimeOut = 1;
+    ConnectNow(*server);
+    StartMonitoring(*server);
+
+    Command("fault delay 100 600000");
+    clock_.Advance(options_.RefreshInterval);
+    ASSERT_TRUE(WaitUntil([&] { return server->Polling(); }));
+    EXPECT_TRUE(list.PauseAll(std::chrono::seconds(30)));
+
+    EXPECT_FALSE(server->Polling());
+    EXPECT_EQ(server->State(), TServerState::Failed);
+    EXPECT_EQ(server->LastError().substr(0, 13), "Error No: 0  ");
+    Command("fault clear");
+}
+
+TEST_F(LifecycleTest, StatementTimeOutOfTheMonitor) {
+    struct Case {
+        int executionTimeOut;
+        int statementTimeout;
+    };
+    const Case cases[] = {{0, TServerInfo::kUnlimitedStatementTimeout}, {1, 1}, {120, 120}};
+    EXPECT_EQ(TServerInfo::kUnlimitedStatementTimeout, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.executionTimeOut);
+        TConnectionProperties settings = Login("sa", "demo");
+        settings.ExecutionTimeOut = c.executionTimeOut;
+        TServerInfo& server = NewServer(settings);
+        ConnectNow(server);
+        EXPECT_EQ(server.StatementTimeout(), c.statementTimeout);
+    }
+}
+
+// Every report names the server it comes from by the ID it was created with.
+TEST_F(LifecycleTest, ListenerCallsCarryTheReportingServersID) {
+    AddBlockingPair();
+    TServerList list(clock_, &listener_);
+    for (const char* id : {"{FIRST}", "{SECOND}"}) {
+        SCOPED_TRACE(id);
+        listener_.Clear();
+        TServerInfo* server = list.Add(id);
+        server->Settings = Login("sa", "demo");
+        ConnectNow(*server);
+        StartMonitoring(*server);
+        server->SetMonitoring(false);
+        EXPECT_TRUE(server->ShowLatest());
+
+        for (const char* event :
+             {"connect done", "pages", "monitoring on", "poll done", "close history",
+              "monitoring off", "snapshot 2"})
+            EXPECT_EQ(listener_.Count(event), 1) << event;
+        const std::vector<std::string> reporters = listener_.Reporters();
+        EXPECT_EQ(std::count(reporters.begin(), reporters.end(), id),
+                  static_cast<long>(reporters.size()));
+    }
 }
 
 TEST_F(LifecycleTest, EditingAMonitoredServerWaitsForThePollBeforeResettingTheConnection) {

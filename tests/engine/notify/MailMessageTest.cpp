@@ -94,6 +94,29 @@ TEST(MailMessage, HeaderValuesCannotInjectHeadersAndNonAsciiSubjectsAreEncoded) 
         << text;
 }
 
+TEST(MailMessage, AttachmentsMakeAMultipartMessageWithBase64LinesOf76) {
+    MailMessage message;
+    message.sender = "monitor@example.com";
+    message.recipients = {"a@x.com"};
+    message.subject = "Report";
+    message.body = "See the report.";
+    message.boundary = "=_b";
+    message.attachments = {{"r.pdf", "application/pdf", std::string(1000, '\x01')}};
+    std::string text = message.Compose();
+
+    EXPECT_NE(text.find("Content-Type: multipart/mixed; boundary=\"=_b\"\r\n"), std::string::npos);
+    size_t part = text.find("--=_b\r\nContent-Type: application/pdf; name=\"r.pdf\"\r\n");
+    ASSERT_NE(part, std::string::npos) << text;
+    size_t data = text.find("\r\n\r\n", part) + 4;
+    size_t end = text.find("--=_b--\r\n", data);
+    ASSERT_NE(end, std::string::npos) << text;
+    std::vector<std::string> lines = SplitLines(text.substr(data, end - data));
+    ASSERT_EQ(lines.size(), 18u);  // 1000 bytes: 1336 base64 characters, 17 full lines and 44
+    for (size_t i = 0; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i].size(), 76u) << i;
+    EXPECT_EQ(lines.back(), "AQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQEBAQ==");
+}
+
 TEST(IsValidEmail, NeedsALocalPartAndADomainWithAnInnerDot) {
     struct Case {
         const char* address;

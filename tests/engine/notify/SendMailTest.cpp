@@ -51,12 +51,34 @@ bool SomethingListensOn(int port) {
     return connected;
 }
 
+TMailSettings SettingsFor(int port, const std::string& account = "",
+                          const std::string& password = "") {
+    TMailSettings settings;
+    settings.Host = "127.0.0.1";
+    settings.Port = port;
+    settings.Account = account;
+    settings.Password = password;
+    settings.Sender = "monitor@example.com";
+    settings.Recipients = "dba@example.com";
+    return settings;
+}
+
+TMailContent Text(const std::string& body, const std::string& subject = "Quenvar notification") {
+    TMailContent content;
+    content.Subject = subject;
+    content.Body = body;
+    return content;
+}
+
 class SendMailTest : public ::testing::Test {
 protected:
     bool Send(const std::string& account, const std::string& password, const std::string& body,
               const std::string& recipient = "dba@example.com") {
-        return SendMail("127.0.0.1", account, password, body, "Quenvar notification",
-                        server_.Port(), recipient, "monitor@example.com", result_);
+        TMailSettings settings = SettingsFor(server_.Port(), account, password);
+        settings.Recipients = recipient;
+        TMailResult result = SendMail(settings, Text(body));
+        result_ = result.Text;
+        return result.Sent;
     }
 
     SmtpTestServer server_{kUser, kPassword};
@@ -119,35 +141,64 @@ TEST_F(SendMailTest, SeveralRecipientsEachGetTheMessage) {
         << HeadersOf(mail);
 }
 
+TEST_F(SendMailTest, AttachmentsArriveIntactBesideTheBody) {
+    std::string pdf;
+    for (int i = 0; i < 3000; ++i)
+        pdf += static_cast<char>((i * 131 + i / 256) % 256);  // every byte value, NULs included
+    pdf += "\r\n.\r\n";                                       // the end-of-data marker as data
+    TMailAttachment report{"Blocking report.pdf", "application/pdf", pdf};
+    TMailAttachment oneByte{
+        "\xC3\x9C"
+        "bersicht \"Mai\".csv",
+        "", std::string(1, '\xFF')};
+    TMailContent content = Text("See the report.\rBye");
+    content.Attachments = {report, oneByte};
+
+    TMailResult result = SendMail(SettingsFor(server_.Port()), content);
+    ASSERT_TRUE(result.Sent) << result.Text;
+    ASSERT_TRUE(server_.WaitForMessages(1));
+    CapturedMail mail = server_.Messages().at(0);
+    ASSERT_EQ(mail.attachments.size(), 2u) << mail.content;
+    EXPECT_EQ(mail.attachments[0].file_name, report.FileName);
+    EXPECT_EQ(mail.attachments[0].content_type, "application/pdf");
+    EXPECT_TRUE(mail.attachments[0].data == pdf) << "the PDF's bytes changed on the way";
+    EXPECT_EQ(mail.attachments[1].file_name, oneByte.FileName);
+    EXPECT_EQ(mail.attachments[1].content_type, "application/octet-stream");
+    EXPECT_EQ(mail.attachments[1].data, oneByte.Data);
+    EXPECT_NE(mail.content.find("\r\n\r\nSee the report.\r\nBye\r\n"), std::string::npos)
+        << mail.content;
+}
+
 TEST(SendMailFailure, RefusedConnectionReturnsFalseWithTheConnectionError) {
-    std::string result;
     int port = UnusedPort();
-    EXPECT_FALSE(SendMail("127.0.0.1", "", "", "Hello", "Subject", port, "dba@example.com",
-                          "monitor@example.com", result));
-    EXPECT_NE(result.find("Couldn't connect"), std::string::npos) << result;
-    EXPECT_NE(result.find(std::to_string(port)), std::string::npos) << result;
+    TMailResult result = SendMail(SettingsFor(port), Text("Hello", "Subject"));
+    EXPECT_FALSE(result.Sent);
+    EXPECT_NE(result.Text.find("Couldn't connect"), std::string::npos) << result.Text;
+    EXPECT_NE(result.Text.find(std::to_string(port)), std::string::npos) << result.Text;
 }
 
 TEST(SendMailFailure, UnusablePortFallsBackToTwentyFive) {
     if (SomethingListensOn(25))
         GTEST_SKIP() << "a mail server listens on port 25 here";
     for (int port : {0, -1, 65536, 70000}) {
-        std::string result;
-        EXPECT_FALSE(SendMail("127.0.0.1", "", "", "Hello", "Subject", port, "dba@example.com",
-                              "monitor@example.com", result));
-        EXPECT_NE(result.find("port 25"), std::string::npos) << port << ": " << result;
+        TMailResult result = SendMail(SettingsFor(port), Text("Hello", "Subject"));
+        EXPECT_FALSE(result.Sent);
+        EXPECT_NE(result.Text.find("port 25"), std::string::npos) << port << ": " << result.Text;
     }
 }
 
 TEST(SendMailFailure, MissingRecipientsAndIpv6LiteralHostsAreHandled) {
-    std::string result;
-    EXPECT_FALSE(SendMail("127.0.0.1", "", "", "Hello", "Subject", UnusedPort(), " , ",
-                          "monitor@example.com", result));
-    EXPECT_FALSE(result.empty());
+    TMailSettings settings = SettingsFor(UnusedPort());
+    settings.Recipients = " , ";
+    TMailResult result = SendMail(settings, Text("Hello", "Subject"));
+    EXPECT_FALSE(result.Sent);
+    EXPECT_FALSE(result.Text.empty());
     // An IPv6 literal is bracketed in the URL: the failure is about connecting, not the URL.
-    EXPECT_FALSE(SendMail("::1", "", "", "Hello", "Subject", UnusedPort(), "dba@example.com",
-                          "monitor@example.com", result));
-    EXPECT_EQ(result.find("URL"), std::string::npos) << result;
+    settings = SettingsFor(UnusedPort());
+    settings.Host = "::1";
+    result = SendMail(settings, Text("Hello", "Subject"));
+    EXPECT_FALSE(result.Sent);
+    EXPECT_EQ(result.Text.find("URL"), std::string::npos) << result.Text;
 }
 
 }  // namespace

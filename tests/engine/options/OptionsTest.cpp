@@ -146,9 +146,66 @@ TEST_F(OptionsTest, AWronglyTypedValueStopsTheLoadThere) {
     EXPECT_FALSE(FileExists(profile_.AutostartFile())) << "the run entry is not updated";
 }
 
+// Every option in the order Load reads them, with a stored value other than its default.
+struct StoredOption {
+    const char* name;
+    const char* data;
+    void (*expect)(TOption&);
+};
+const StoredOption kStoredInReadOrder[] = {
+    {"AutoRun", "dword:00000001", [](TOption& o) { o.AutoRun = true; }},
+    {"AutoStart", "dword:00000000", [](TOption& o) { o.AutoStart = false; }},
+    {"AutoMinimize", "dword:00000001", [](TOption& o) { o.AutoMinimize = true; }},
+    {"ShowMonitorWindow", "dword:00000000", [](TOption& o) { o.ShowMonitorWindow = false; }},
+    {"RefreshInterval", "dword:00000007", [](TOption& o) { o.RefreshInterval = 7; }},
+    {"IgnoreLatch", "dword:00000001", [](TOption& o) { o.IgnoreLatch = true; }},
+    {"AutoReconnect", "dword:00000001", [](TOption& o) { o.AutoReconnect = true; }},
+    {"LogFile", "\"/logs/q.log\"", [](TOption& o) { o.LogFile = "/logs/q.log"; }},
+    {"DeleteSetting", "dword:00000000", [](TOption& o) { o.DeleteSetting = false; }},
+    {"DeleteDays", "dword:00000003", [](TOption& o) { o.DeleteDays = 3; }},
+    {"AlertSetting", "dword:00000001", [](TOption& o) { o.AlertSetting = true; }},
+    {"AlertSeconds", "dword:00000009", [](TOption& o) { o.AlertSeconds = 9; }},
+    {"SMTPServer", "\"mail\"", [](TOption& o) { o.SMTPServer = "mail"; }},
+    {"SMTPPort", "dword:00000019", [](TOption& o) { o.SMTPPort = 0x19; }},
+    {"SMTPAccount", "\"acct\"", [](TOption& o) { o.SMTPAccount = "acct"; }},
+    {"SMTPPassword", "\"pw\"", [](TOption& o) { o.SMTPPassword = "pw"; }},
+    {"SMTPSender", "\"from@x\"", [](TOption& o) { o.SMTPSender = "from@x"; }},
+    {"SentToSetting", "dword:00000000", [](TOption& o) { o.SentToSetting = false; }},
+    {"SendTo", "\"to@x\"", [](TOption& o) { o.SendTo = "to@x"; }},
+};
+
+// Whichever value has the wrong type, the load stops exactly there: every value read before it
+// is kept and every one after it keeps its default.
+TEST_F(OptionsTest, TheLoadReadsEveryValueInItsOrderAndStopsAtTheFirstWrongType) {
+    const size_t count = std::size(kStoredInReadOrder);
+    for (size_t wrong = 0; wrong < count; ++wrong) {
+        const StoredOption& culprit = kStoredInReadOrder[wrong];
+        SCOPED_TRACE(culprit.name);
+        std::string lines;
+        TOption expected;
+        for (size_t i = 0; i < count; ++i) {
+            const StoredOption& option = kStoredInReadOrder[i];
+            const bool isText = option.data[0] == '"';
+            const std::string data = i != wrong ? option.data : isText ? "dword:00000001" : "\"1\"";
+            lines += std::string("\"") + option.name + "\"=" + data + "\n";
+            if (i < wrong)
+                option.expect(expected);
+        }
+        StoreOptions(lines);
+        TOptionStore store;
+        try {
+            store.Load();
+            ADD_FAILURE() << "the wrong type was accepted";
+        } catch (const RegistryTypeError& error) {
+            EXPECT_EQ(error.what(), "Invalid data type for '" + std::string(culprit.name) + "'");
+        }
+        EXPECT_EQ(store.Snapshot(), expected);
+    }
+}
+
 TEST_F(OptionsTest, AnUnreadableRegistryFileIsReportedNotOverwritten) {
     TOption::UpdateAutoRun(true);
-    StoreOptions("\"AutoRun\"=dword:1\n\"SMTPServer\"=mail\n");
+    StoreOptions("\"AutoRun\"=dword:00000001\n\"SMTPServer\"=mail\n");
     std::string broken = ReadWholeFile(profile_.RegistryFile());
 
     TOption options;

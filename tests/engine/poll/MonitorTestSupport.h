@@ -35,25 +35,40 @@ inline bool WaitUntil(const std::function<bool()>& condition,
     return true;
 }
 
-// Records what servers report, from whatever thread they report on.
+// Records what servers report, from whatever thread they report on, each event with the ID of
+// the server that reported it.
 class RecordingListener : public TServerListener {
 public:
-    void OnStateChanged(TServerInfo&, TServerState state) override {
-        Add("state " + std::to_string(static_cast<int>(state)));
+    void OnStateChanged(const std::string& id, TServerState state,
+                        const std::string& /*lastError*/) override {
+        Add(id, "state " + std::to_string(static_cast<int>(state)));
     }
-    void OnNodeChanged(TServerInfo&, const std::string& text, int image) override {
-        Add("node " + text + " | " + std::to_string(image));
+    void OnNodeChanged(const std::string& id, const std::string& text, int image) override {
+        Add(id, "node " + text + " | " + std::to_string(image));
     }
-    void OnConnectDone(TServerInfo&) override { Add("connect done"); }
-    void OnMonitoringChanged(TServerInfo&, bool on) override {
-        Add(on ? "monitoring on" : "monitoring off");
+    void OnConnectDone(const std::string& id, TServerState, const std::string&, bool) override {
+        Add(id, "connect done");
     }
-    void OnPagesNeeded(TServerInfo&) override { Add("pages"); }
-    void OnCloseHistory(TServerInfo&) override { Add("close history"); }
-    void OnSnapshot(TServerInfo&, const TProcessList& snapshot) override {
+    void OnMonitoringChanged(const std::string& id, bool on) override {
+        Add(id, on ? "monitoring on" : "monitoring off");
+    }
+    void OnPagesNeeded(const std::string& id) override { Add(id, "pages"); }
+    void OnCloseHistory(const std::string& id) override { Add(id, "close history"); }
+    void OnAlert(const std::string& id, const TPollAlert& alert) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        alerts_.push_back(alert);
+        AddLocked(id, "alert");
+    }
+    void OnPollDone(const std::string& id, const TPollOutcome& outcome,
+                    const TProcessList&) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        outcomes_.push_back(outcome);
+        AddLocked(id, "poll done");
+    }
+    void OnSnapshot(const std::string& id, const TProcessList& snapshot) override {
         std::lock_guard<std::mutex> lock(mutex_);
         snapshots_.push_back(snapshot);
-        events_.push_back("snapshot " + std::to_string(snapshot.Count()));
+        AddLocked(id, "snapshot " + std::to_string(snapshot.Count()));
     }
 
     std::vector<std::string> Events() const {
@@ -64,6 +79,19 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return snapshots_;
     }
+    std::vector<TPollAlert> Alerts() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return alerts_;
+    }
+    std::vector<TPollOutcome> Outcomes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return outcomes_;
+    }
+    // The IDs of the servers that reported, one per event.
+    std::vector<std::string> Reporters() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reporters_;
+    }
     int Count(const std::string& event) const {
         int count = 0;
         for (const std::string& e : Events())
@@ -73,18 +101,28 @@ public:
     void Clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         events_.clear();
+        reporters_.clear();
         snapshots_.clear();
+        alerts_.clear();
+        outcomes_.clear();
     }
 
 private:
-    void Add(std::string event) {
+    void Add(const std::string& id, std::string event) {
         std::lock_guard<std::mutex> lock(mutex_);
+        AddLocked(id, std::move(event));
+    }
+    void AddLocked(const std::string& id, std::string event) {
+        reporters_.push_back(id);
         events_.push_back(std::move(event));
     }
 
     mutable std::mutex mutex_;
     std::vector<std::string> events_;
+    std::vector<std::string> reporters_;
     std::vector<TProcessList> snapshots_;
+    std::vector<TPollAlert> alerts_;
+    std::vector<TPollOutcome> outcomes_;
 };
 
 // Rows of a query on a database file, every value as text ("" for NULL).
@@ -179,8 +217,8 @@ protected:
 
     // A server on the manual clock reporting to listener_, owned by the fixture.
     TServerInfo& NewServer(const TConnectionProperties& settings) {
-        servers_.push_back(std::make_unique<TServerInfo>(nullptr, clock_, &listener_));
-        servers_.back()->ID = "{SERVER-" + std::to_string(servers_.size()) + "}";
+        const std::string id = "{SERVER-" + std::to_string(servers_.size() + 1) + "}";
+        servers_.push_back(std::make_unique<TServerInfo>(id, nullptr, clock_, &listener_));
         servers_.back()->Settings = settings;
         return *servers_.back();
     }

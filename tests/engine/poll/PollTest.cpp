@@ -129,6 +129,17 @@ TEST_F(PollTest, OneAlertPerBlockingEpisode) {
     EXPECT_NE(alerts[1][0].find("Host:WS14(74), Blocked:WS7 (71), Program:Billing\r"),
               std::string::npos);
     EXPECT_NE(alerts[1][0].find("Host:WS7(71), Program:Payroll\r"), std::string::npos);
+
+    // The listener hears of each stored alert once, with what was stored.
+    const std::vector<TPollAlert> reported = listener_.Alerts();
+    ASSERT_EQ(reported.size(), 2u);
+    const auto times = QueryFile(HistoryFile(server), "select ct from alertinfo order by id");
+    for (size_t i = 0; i < reported.size(); ++i) {
+        EXPECT_EQ(reported[i].Text, alerts[i][0]);
+        EXPECT_EQ(reported[i].MailStatus, TAlertMailStatus::Disabled);
+        EXPECT_EQ(reported[i].MailResult, "");
+        EXPECT_NEAR(reported[i].Time, std::stod(times[i][0]), 1e-9);
+    }
 }
 
 int DeadPort() {
@@ -190,6 +201,9 @@ TEST_F(PollTest, AlertMailStatus) {
                                      "select status, result from alertinfo order by id desc")[0];
         EXPECT_EQ(alert[0], c.status);
         EXPECT_EQ(alert[1].empty(), c.status != std::string("2")) << alert[1];
+        ASSERT_FALSE(listener_.Alerts().empty());
+        EXPECT_EQ(static_cast<int>(listener_.Alerts().back().MailStatus), std::stoi(c.status));
+        EXPECT_EQ(listener_.Alerts().back().MailResult, alert[1]);
         if (c.mails > 0) {
             ASSERT_TRUE(smtp.WaitForMessages(c.mails));
         }
@@ -246,6 +260,95 @@ TEST_F(PollTest, PurgesOnTheFirstPollOfDayDAndAgainOnDayDPlus2) {
         }
     }
     EXPECT_EQ(TraceRows(server), 4);
+}
+
+// Switching monitoring off and on starts the snapshots afresh but keeps the purge schedule and
+// the episode's alert: no early purge, no second alert for the same blocking.
+TEST_F(PollTest, StoppingAndRestartingMonitoringKeepsThePurgeScheduleAndTheAlert) {
+    SetOptions([](TOption& o) {
+        o.DeleteSetting = true;
+        o.DeleteDays = 1;
+        o.AlertSetting = true;
+        o.AlertSeconds = 0;
+        o.SentToSetting = false;
+    });
+    TServerInfo& server = ReadyServer();
+    AddBlockingPair();
+    Command("stats reset");
+    const int dayD = DayNumber(clock_.Now());
+    StartMonitoring(server);
+    ASSERT_EQ(Stat("getdate"), 1);
+    ASSERT_TRUE(server.AlertRaised());
+
+    for (int restart = 1; restart <= 2; ++restart) {
+        SCOPED_TRACE("restart " + std::to_string(restart));
+        server.SetMonitoring(false);
+        clock_.Set(EncodeDateTime({2024, 3, 5, 8, 0, 0, 0}) + restart / 24.0);  // day D + 1
+        EXPECT_TRUE(server.AlertRaised());
+        const uint64_t polls = server.PollCount();
+        StartMonitoring(server);
+        EXPECT_EQ(server.PollCount(), polls + 1);
+        EXPECT_TRUE(Row(*server.TakeLatest(), 72).newblocking);  // the snapshots started afresh
+        EXPECT_EQ(Stat("getdate"), 1);
+        EXPECT_EQ(server.NextPurge(), dayD + 1);
+        EXPECT_TRUE(server.AlertRaised());
+    }
+    EXPECT_EQ(QueryFile(HistoryFile(server), "select count(*) from alertinfo")[0][0], "1");
+    server.SetMonitoring(false);
+}
+
+// When the server is lost during the statement fetches of a poll with many new events (the link
+// drops, or the server stops answering), fetching ends at once and the poll fails at stage 1:
+// no login behind the user's back, no more waiting on the server, no rows without statements.
+TEST_F(PollTest, ServerLostDuringTheStatementFetches) {
+    struct Case {
+        const char* name;
+        const char* fault;  // the fault put on the first fetch once it has been sent
+    };
+    const Case cases[] = {
+        {"link dropped", "fault drop"},
+        {"server silent", "fault delay 100 600000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Command("process clear");
+        Command(R"(process add {"spid":70,"hostname":"WS0","program_name":"Payroll"})");
+        for (int spid = 71; spid <= 76; ++spid) {
+            Command("process add {\"spid\":" + std::to_string(spid) + ",\"hostname\":\"WS" +
+                    std::to_string(spid) + "\"}");
+            Command("block " + std::to_string(spid) + " 70");
+        }
+        TConnectionProperties settings = Login("sa", "demo");
+        settings.ExecutionTimeOut = 1;
+        TServerInfo& server = NewServer(settings);
+        ConnectNow(server);
+        listener_.Clear();
+        Command("stats reset");
+        const bool dropLink = std::string(c.fault) == "fault drop";
+
+        // The blocking query's reply is held a moment, so the fault is set between it and the
+        // first fetch.
+        Command(dropLink ? "fault delay 2 500" : "fault delay 1 500");
+        std::thread poll([&] { server.Poll(); });
+        ASSERT_TRUE(WaitUntil([&] { return Stat("blocking") == 1; }));
+        if (dropLink) {
+            ASSERT_TRUE(WaitUntil([&] { return Stat("inputbuffer") == 1; }));
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Command(c.fault);
+        poll.join();
+        Command("fault clear");
+
+        EXPECT_EQ(Stat("inputbuffer"), 1);
+        EXPECT_EQ(Stat("logins"), 0);
+        EXPECT_EQ(server.State(), TServerState::Failed);
+        EXPECT_EQ(server.LastError().substr(0, 13), "Error No: 1  ") << server.LastError();
+        ASSERT_EQ(listener_.Outcomes().size(), 1u);
+        ASSERT_TRUE(listener_.Outcomes()[0].Failure.has_value());
+        EXPECT_EQ(listener_.Outcomes()[0].Failure->Stage, TPollStage::Snapshot);
+        EXPECT_EQ(TraceRows(server), 0);
+    }
 }
 
 TEST_F(PollTest, PollWithoutBlockingClosesTheIntervalAtTheServersTime) {

@@ -61,8 +61,7 @@ class TestServers {
 public:
     TServerFactory Factory() {
         return [this](const std::string& id) {
-            servers_.push_back(std::make_unique<TServerInfo>());
-            servers_.back()->ID = id;
+            servers_.push_back(std::make_unique<TServerInfo>(id));
             return servers_.back().get();
         };
     }

@@ -159,6 +159,19 @@ TEST_F(SqlServerClientTest, BlockingChainReadsExactlyItsThreeRows) {
     EXPECT_EQ(middle.status, "suspended");
 }
 
+// The short texts are read as the history stores them, so the live grid and the history agree.
+TEST_F(SqlServerClientTest, ShortTextsAreReadCutAndTrimmedAsStored) {
+    Command(R"(process add {"spid":51,"hostname":"\tapp1","program_name":"  Billing"})");
+    Command(R"(process add {"spid":52,"hostname":"app2"})");
+    Command("block 52 51");
+    Use(Login("sa", "demo"));
+    TProcessList list = Snapshot();
+    const TProcessItem* head = Find(list, 51);
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->hostname, "app1");
+    EXPECT_EQ(head->program_name, "Billing");
+}
+
 TEST_F(SqlServerClientTest, IgnoreLatchVariantDropsTheLatchWaiter) {
     AddChain();
     Command(R"(process add {"spid":54,"hostname":"app4","waittype":1056})");
@@ -180,6 +193,8 @@ TEST_F(SqlServerClientTest, NonAsciiHostNameRoundTrips) {
     EXPECT_EQ(Find(list, 52)->blockname, "Zürich (51)");
 }
 
+// The server's EventInfo column is nvarchar(4000): a longer statement comes back as its first 4000
+// characters, read whole across the driver's buffer size.
 TEST_F(SqlServerClientTest, LongInputBufferComesBackWhole) {
     std::string statement = "update Orders set Note = 'ä' where Id in (";
     for (int i = 0; statement.size() < 6000; ++i)
@@ -190,7 +205,8 @@ TEST_F(SqlServerClientTest, LongInputBufferComesBackWhole) {
     Use(Login("sa", "demo"));
     RunTemplate(query_, "dbcc inputbuffer(53)");  // no such template: runs as it stands
     ASSERT_EQ(query_.RecordCount(), 1);
-    EXPECT_EQ(query_.Fields(2).AsString(), statement);
+    const std::string first4000 = statement.substr(0, 4001);  // "ä" is two bytes, the rest one
+    EXPECT_EQ(query_.Fields(2).AsString(), first4000);
     EXPECT_EQ(Stat("inputbuffer"), 1);
 }
 

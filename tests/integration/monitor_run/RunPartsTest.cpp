@@ -57,7 +57,14 @@ RunEvent Event(RunEvent::Kind kind) {
     return event;
 }
 
-RunEvent Poll(int processes, int newEvents, std::optional<AlertOutcome> alert = std::nullopt) {
+TPollAlert Alert(TAlertMailStatus status, const std::string& result = {}) {
+    TPollAlert alert;
+    alert.MailStatus = status;
+    alert.MailResult = result;
+    return alert;
+}
+
+RunEvent Poll(int processes, int newEvents, std::optional<TPollAlert> alert = std::nullopt) {
     RunEvent event = Event(RunEvent::Kind::Poll);
     event.poll.processes = processes;
     event.poll.newEvents = newEvents;
@@ -83,13 +90,12 @@ TEST(RunEventTest, OneLinePerEvent) {
     } cases[] = {
         {Poll(0, 0), "poll: 0 processes, 0 new events, no alert"},
         {Poll(1, 1), "poll: 1 process, 1 new event, no alert"},
-        {Poll(7, 2, AlertOutcome{0, ""}),
+        {Poll(7, 2, Alert(TAlertMailStatus::Disabled)),
          "poll: 7 processes, 2 new events, alert raised, mail disabled"},
-        {Poll(3, 0, AlertOutcome{1, ""}),
+        {Poll(3, 0, Alert(TAlertMailStatus::Successful)),
          "poll: 3 processes, 0 new events, alert raised, mail sent"},
-        {Poll(3, 0, AlertOutcome{2, "Connection refused"}),
+        {Poll(3, 0, Alert(TAlertMailStatus::Fail, "Connection refused")),
          "poll: 3 processes, 0 new events, alert raised, mail failed: Connection refused"},
-        {Poll(3, 0, AlertOutcome{}), "poll: 3 processes, 0 new events, alert raised"},
         {failedPoll, "poll failed"},
         {State(TServerState::Ready), "state Ready"},
         {State(TServerState::Failed, "Error No: 0  Connection lost"),

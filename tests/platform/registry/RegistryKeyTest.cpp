@@ -102,31 +102,40 @@ TEST(RegistryKey, ReadingAnotherTypeIsATypeError) {
 }
 
 TEST(RegistryKey, ABrokenFileIsReportedAndKeptAside) {
-    TempProfile profile;
-    const std::string broken =
+    const std::string head =
         "Windows Registry Editor Version 5.00\n\n"
         "[HKEY_CURRENT_USER\\Software\\Ostrel Software\\Quenvar\\Options]\n"
-        "\"SMTPServer\"=\"mail.example\"\n"
-        "\"LogFile\"=\"C:\\Logs\"\n";
-    WriteText(profile.RegistryFile(), broken);
+        "\"SMTPServer\"=\"mail.example\"\n";
+    const struct {
+        const char* what;
+        std::string broken;
+    } cases[] = {
+        {"single backslash", head + "\"LogFile\"=\"C:\\Logs\"\n"},
+        {"number cut off with the file", head + "\"RefreshInterval\"=dword:0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempProfile profile;
+        WriteText(profile.RegistryFile(), c.broken);
 
-    try {
-        RegistryKey::Open(kOptions, true);
-        ADD_FAILURE() << "a broken file was accepted";
-    } catch (const RegistryError& error) {
-        EXPECT_NE(std::string(error.what()).find(profile.RegistryFile()), std::string::npos);
-        EXPECT_NE(std::string(error.what()).find("line 5"), std::string::npos) << error.what();
+        try {
+            RegistryKey::Open(kOptions, true);
+            ADD_FAILURE() << "a broken file was accepted";
+        } catch (const RegistryError& error) {
+            EXPECT_NE(std::string(error.what()).find(profile.RegistryFile()), std::string::npos);
+            EXPECT_NE(std::string(error.what()).find("line 5"), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(ReadWholeFile(profile.RegistryFile()), c.broken) << "reading never rewrites";
+
+        // Writing goes ahead, but only after the broken file has been kept.
+        RegistryKey::Create(kOptions).WriteInteger("SMTPPort", 25);
+        std::vector<std::string> copies = BrokenCopies(profile.RegistryFile());
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadWholeFile(copies[0]), c.broken);
+        auto options = RegistryKey::Open(kOptions, false);
+        ASSERT_TRUE(options);
+        EXPECT_EQ(options->GetValueNames(), std::vector<std::string>{"SMTPPort"});
     }
-    EXPECT_EQ(ReadWholeFile(profile.RegistryFile()), broken) << "reading never rewrites";
-
-    // Writing goes ahead, but only after the broken file has been kept.
-    RegistryKey::Create(kOptions).WriteInteger("SMTPPort", 25);
-    std::vector<std::string> copies = BrokenCopies(profile.RegistryFile());
-    ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadWholeFile(copies[0]), broken);
-    auto options = RegistryKey::Open(kOptions, false);
-    ASSERT_TRUE(options);
-    EXPECT_EQ(options->GetValueNames(), std::vector<std::string>{"SMTPPort"});
 }
 
 TEST(RegistryKey, TwoProcessesWritingAtOnceLoseNothing) {

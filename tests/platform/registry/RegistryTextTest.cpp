@@ -74,7 +74,7 @@ TEST(RegistryText, ReadsHandWrittenVariants) {
          "\xEF\xBB\xBF" + kHeader.substr(0, kHeader.size() - 1) +
              "\r\n\r\n[HKEY_CURRENT_USER\\K]\r\n\"V\"=dword:0000000A\r\n",
          Integer(10)},
-        {"short dword, blanks", kHeader + "[HKEY_CURRENT_USER\\K]\n  \"V\" = dword:5  \n",
+        {"blanks", kHeader + "[HKEY_CURRENT_USER\\K]\n  \"V\" = dword:00000005  \n",
          Integer(5)},
         {"comments", kHeader + "; note\n[HKEY_CURRENT_USER\\K]\n; more\n\"V\"=\"x\"\n", Text("x")},
         {"continued hex",
@@ -84,7 +84,7 @@ TEST(RegistryText, ReadsHandWrittenVariants) {
          Text("C:\\")},
         {"later value wins", kHeader + "[HKEY_CURRENT_USER\\K]\n\"V\"=\"a\"\n\"v\"=\"b\"\n",
          Text("b")},
-        {"root spelt in lower case", kHeader + "[hkey_current_user\\K\\]\n\"V\"=dword:1\n",
+        {"root spelt in lower case", kHeader + "[hkey_current_user\\K\\]\n\"V\"=dword:00000001\n",
          Integer(1)},
     };
     for (const Case& c : cases) {
@@ -94,6 +94,32 @@ TEST(RegistryText, ReadsHandWrittenVariants) {
         EXPECT_EQ(keys["k"]["v"], c.expected) << c.name;
     }
     EXPECT_TRUE(ParseRegistryText("", "empty.reg").empty());
+}
+
+// A number cut short (a file truncated mid-line, a hand edit) must not pass for a smaller one: the
+// next write would make the loss permanent.
+TEST(RegistryText, ADwordNeedsExactlyEightHexDigits) {
+    const std::string key = "\n[HKEY_CURRENT_USER\\K]\n";
+    const char* const malformed[] = {
+        "dword:",          "dword:0",         "dword:0000",        "dword:0000000",
+        "dword:1",         "dword:0000000a0", "dword:123456789",   "dword:0000000g",
+        "dword:-0000001",  "dword:+0000001",  "dword:0x000001",    "dword:0000 0001",
+        "dword:00000001,", "dword:00000001;", "dword:00000001 x",
+    };
+    for (const char* data : malformed) {
+        const std::string text = kHeader + key + "\"A\"=\"x\"\n\"V\"=" + data + "\n";
+        try {
+            RegistryKeys keys = ParseRegistryText(text, "/home/x/registry.reg");
+            ADD_FAILURE() << data << " read as " << keys["K"]["V"].integer;
+        } catch (const RegistryError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Registry file \"/home/x/registry.reg\", line 5: dword: needs exactly 8 hex "
+                      "digits")
+                << data;
+        }
+    }
+    // The file's last line cut off in the middle of the number.
+    EXPECT_THROW(ParseRegistryText(kHeader + key + "\"V\"=dword:0000", "cut.reg"), RegistryError);
 }
 
 TEST(RegistryText, ErrorsNameTheFileAndTheLine) {

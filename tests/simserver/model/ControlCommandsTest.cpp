@@ -198,7 +198,7 @@ TEST(Faults, RefusedLoginsFailUntilSwitchedOff) {
 TEST(Faults, DropAsksTheProtocolLayerToCloseEverySession) {
     SimDatabase database;
     std::vector<int16_t> ended;
-    database.SetSessionEndHandler([&](int16_t spid) { ended.push_back(spid); });
+    database.SetSessionEndHandler([&](int16_t spid, uint64_t) { ended.push_back(spid); });
     ExpectOk(database, "fault drop");
     EXPECT_EQ(ended, std::vector<int16_t>{0});
 }

@@ -91,7 +91,7 @@ TEST(Demo, HeadBlockersSitIdleInAnOpenTransaction) {
 TEST(Demo, ClientsControlAndDemoRunSideBySide) {
     SimDatabase database;
     std::atomic<int> endedSessions{0};
-    database.SetSessionEndHandler([&](int16_t) { ++endedSessions; });
+    database.SetSessionEndHandler([&](int16_t, uint64_t) { ++endedSessions; });
     database.StartDemo();
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};

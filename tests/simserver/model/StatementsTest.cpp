@@ -86,7 +86,7 @@ TEST(ServerTemplates, DatabaseInfoListsSysdatabasesByName) {
                                                "Reporting", "Sales", "tempdb"}));
 }
 
-TEST(InputBuffer, ReturnsTheWholeTextOfTheProcess) {
+TEST(InputBuffer, EventInfoIsNvarchar4000AndCutThere) {
     SimDatabase database;
     std::string text = "UPDATE dbo.Orders SET Note = '";
     text.append(5000, 'x');
@@ -102,10 +102,58 @@ TEST(InputBuffer, ReturnsTheWholeTextOfTheProcess) {
     ASSERT_EQ(set.columns.size(), 3u);
     EXPECT_EQ(set.columns[2].name, "EventInfo");
     EXPECT_EQ(set.columns[2].type, ColumnType::NVarChar);
-    EXPECT_EQ(set.columns[2].length, 0u);  // nvarchar(max)
+    EXPECT_EQ(set.columns[2].length, 4000u);  // nvarchar(4000), as SQL Server documents
     EXPECT_EQ(TextCell(set, 0, "EventType"), "Language Event");
     EXPECT_EQ(IntCell(set, 0, "Parameters"), 0);
-    EXPECT_EQ(TextCell(set, 0, "EventInfo"), text);
+    EXPECT_EQ(TextCell(set, 0, "EventInfo"), text.substr(0, 4000));
+
+    // 4000 characters, not bytes, and never half a character.
+    std::string wide;
+    for (int i = 0; i < 2100; ++i) {
+        wide += "é😀";  // one UTF-16 unit, then a surrogate pair
+    }
+    const int16_t other = AddProcess(database, R"({"inputbuffer":")" + wide + R"("})");
+    const StatementResult cut =
+        RunOne(database, spid, "dbcc inputbuffer(" + std::to_string(other) + ")");
+    ASSERT_TRUE(cut.resultSet);
+    std::string expected;
+    for (int i = 0; i < 1333; ++i) {
+        expected += "é😀";
+    }
+    expected += "é";  // 1333 * 3 + 1 = 4000 units; the next pair would not fit
+    EXPECT_EQ(TextCell(*cut.resultSet, 0, "EventInfo"), expected);
+}
+
+TEST(InputBuffer, CompletionMessageIsSeverityZeroAndNoInfomsgsSuppressesIt) {
+    SimDatabase database;
+    const int16_t process = AddProcess(database, R"({"inputbuffer":"select 1"})");
+    const int16_t spid = LoginAs(database, "sa");
+    const StatementResult plain =
+        RunOne(database, spid, "dbcc inputbuffer(" + std::to_string(process) + ")");
+    ASSERT_EQ(plain.messages.size(), 1u);
+    EXPECT_EQ(plain.messages[0].number, 2528);
+    EXPECT_EQ(plain.messages[0].severity, 0);
+    EXPECT_FALSE(plain.failed);
+
+    const StatementResult quiet = RunOne(
+        database, spid, "DBCC INPUTBUFFER(" + std::to_string(process) + ") WITH NO_INFOMSGS");
+    ASSERT_TRUE(quiet.resultSet);
+    EXPECT_TRUE(quiet.messages.empty());
+}
+
+TEST(InputBuffer, RpcEventShowsTheProcedureName) {
+    SimDatabase database;
+    const int16_t client = LoginAs(database, "monitor");
+    database.ExecuteRpc(client, "sp_executesql",
+                        {{"@stmt", std::string("SELECT @P1 AS n"), false},
+                         {"@params", std::string("@P1 int"), false},
+                         {"@P1", int64_t{7}, false}});
+    const StatementResult result = RunOne(database, LoginAs(database, "sa"),
+                                          "dbcc inputbuffer(" + std::to_string(client) + ")");
+    ASSERT_TRUE(result.resultSet);
+    EXPECT_EQ(TextCell(*result.resultSet, 0, "EventType"), "RPC Event");
+    EXPECT_EQ(IntCell(*result.resultSet, 0, "Parameters"), 3);
+    EXPECT_EQ(TextCell(*result.resultSet, 0, "EventInfo"), "sp_executesql");
 }
 
 TEST(InputBuffer, ShowsTheLastBatchOfAClientSession) {
@@ -136,7 +184,7 @@ protected:
         victim_ = AddProcess(database_, "{}");
         ExpectOk(database_, "block " + std::to_string(victim_) + " " + std::to_string(head_));
         admin_ = LoginAs(database_, "sa");
-        database_.SetSessionEndHandler([this](int16_t spid) { ended_.push_back(spid); });
+        database_.SetSessionEndHandler([this](int16_t spid, uint64_t) { ended_.push_back(spid); });
     }
 
     SimDatabase database_;

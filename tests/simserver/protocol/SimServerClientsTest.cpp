@@ -79,7 +79,7 @@ TEST_F(SimServerClientsTest, IsqlRunsTheBlockingQueryAsAPreparedStatement) {
     EXPECT_EQ(trace.find("aa(ERROR)"), std::string::npos) << trace;
 }
 
-TEST_F(SimServerClientsTest, LongTextAndManyRowsArriveWhole) {
+TEST_F(SimServerClientsTest, InputBufferIsCutAt4000AndManyRowsArriveWhole) {
     std::string text = "UPDATE dbo.Orders SET Note = '";
     while (text.size() < 4990) {
         text += "x0123456789";
@@ -93,7 +93,10 @@ TEST_F(SimServerClientsTest, LongTextAndManyRowsArriveWhole) {
     }
     const ProcessResult result =
         Tsql("dbcc inputbuffer(70)\ngo\n" + Template("GetProcessBlocking") + "\ngo");
-    EXPECT_NE(result.output.find(text), std::string::npos) << result.output.substr(0, 2000);
+    // DBCC INPUTBUFFER shows the first 4000 characters (EventInfo is nvarchar(4000)).
+    EXPECT_NE(result.output.find(text.substr(0, 4000)), std::string::npos)
+        << result.output.substr(0, 2000);
+    EXPECT_EQ(result.output.find(text.substr(0, 4001)), std::string::npos);
     EXPECT_NE(result.output.find("(1000 rows affected)"), std::string::npos)
         << result.output.substr(result.output.size() > 2000 ? result.output.size() - 2000 : 0);
 }

@@ -68,6 +68,11 @@ TEST(SimServerProgramTest, BadFlagsGiveOneLineOnStderrAndExitCode2) {
         {"--listen", "127.0.0.1:99999"},
         {"--control", "127.0.0.1:x"},
         {"--demo=yes"},
+        {"--browser-port", "70000"},
+        {"--tls-cert", "/nonexistent.pem"},
+        {"--encryption", "required"},
+        {"--login-timeout", "-1"},
+        {"--instance", ""},
     };
     for (const auto& flags : cases) {
         std::vector<std::string> argv = {QUENVAR_SIMSERVER_PROGRAM};

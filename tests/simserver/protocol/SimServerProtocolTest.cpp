@@ -10,8 +10,11 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "SimServerFixture.h"
 #include "TdsTestClient.h"
+#include "net/ThreadStart.h"
 
 namespace qsim::test {
 namespace {
@@ -262,6 +265,99 @@ TEST_F(SimServerProtocolTest, MalformedInputClosesOnlyThatConnection) {
 
     bystander.SendBatch(kGetDate);
     EXPECT_EQ(bystander.ReadReply().rows.size(), 1u);
+}
+
+// One failed thread start (the system out of threads) refuses that one connection; the
+// simulator goes on accepting.
+TEST_F(SimServerProtocolTest, FailedThreadStartRefusesOnlyThatConnection) {
+    TdsTestClient bystander(port_);
+    bystander.Login("sa", "demo");
+
+    test_hooks::FailThreadStarts(1);
+    TdsTestClient refused(port_);
+    EXPECT_TRUE(refused.WaitClosed(10s));
+    test_hooks::FailThreadStarts(0);
+
+    TdsTestClient next(port_);
+    EXPECT_TRUE(next.Login("sa", "demo").loginAck);
+    bystander.SendBatch(kGetDate);
+    EXPECT_EQ(bystander.ReadReply().rows.size(), 1u);
+}
+
+// As a server does: a connection that has not logged in within the login time-out is closed,
+// whether it says nothing, stops in the middle of a packet or stops after PRELOGIN. A session
+// that logged in may idle as long as it likes.
+TEST_F(SimServerProtocolTest, ConnectionsThatDoNotLogInInTimeAreClosed) {
+    server_.SetLoginTimeout(400ms);
+    const auto start = std::chrono::steady_clock::now();
+    TdsTestClient silent(port_);
+    TdsTestClient halfPacket(port_);
+    const std::vector<uint8_t> halfHeader = {0x12, 0x01, 0x00};
+    halfPacket.SendRaw(halfHeader);
+    TdsTestClient afterPreLogin(port_);
+    const std::vector<uint8_t> prelogin = {0x00, 0x00, 0x0B, 0x00, 0x06, 0x01, 0x00, 0x11, 0x00,
+                                           0x01, 0xFF, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02};
+    afterPreLogin.SendMessage(0x12, prelogin);
+    TdsTestClient loggedIn(port_);
+    loggedIn.Login("sa", "demo");
+
+    EXPECT_TRUE(silent.WaitClosed(10s));
+    EXPECT_TRUE(halfPacket.WaitClosed(10s));
+    EXPECT_TRUE(afterPreLogin.WaitClosed(10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 8s);
+
+    std::this_thread::sleep_for(600ms);
+    loggedIn.SendBatch(kGetDate);
+    EXPECT_EQ(loggedIn.ReadReply().rows.size(), 1u);
+}
+
+// Before login a message may not grow beyond 64 KB: a connection that sends a larger PRELOGIN
+// is closed instead of making the server hold up to 64 MB.
+TEST_F(SimServerProtocolTest, PreLoginMessagesAreCappedAt64KB) {
+    TdsTestClient client(port_);
+    std::vector<uint8_t> packet(4096, 0x20);
+    packet[0] = 0x12;  // PRELOGIN
+    packet[1] = 0x00;  // not the end of the message
+    packet[2] = 0x10;  // length 4096
+    packet[3] = 0x00;
+    try {
+        for (int i = 0; i < 20; ++i) {
+            client.SendRaw(packet);
+        }
+    } catch (const std::exception&) {
+        // the server may close while the packets still go out
+    }
+    EXPECT_TRUE(client.WaitClosed(5s));
+}
+
+// A session whose reply is held back (fault delay) is running its request: sysprocesses
+// shows it "running" its command, not sleeping.
+TEST_F(SimServerProtocolTest, HeldBackReplyShowsTheSessionRunning) {
+    TdsTestClient client(port_);
+    const int spid = client.Login("sa", "demo").spid;
+    auto row = [&]() -> nlohmann::json {
+        const std::string reply = server_.Command("processes");
+        for (const auto& process : nlohmann::json::parse(reply.substr(3))) {
+            if (process["spid"] == spid) {
+                return process;
+            }
+        }
+        return nullptr;
+    };
+    Control("fault delay 1 2000");
+    client.SendBatch(kGetDate);
+    bool running = false;
+    for (int i = 0; i < 150 && !running; ++i) {
+        const auto process = row();
+        running = process["status"] == "running" && process["cmd"] == "SELECT";
+        if (!running) {
+            std::this_thread::sleep_for(10ms);
+        }
+    }
+    EXPECT_TRUE(running) << row().dump();
+    EXPECT_EQ(client.ReadReply().rows.size(), 1u);
+    EXPECT_EQ(row()["status"], "sleeping");
+    EXPECT_EQ(row()["cmd"], "AWAITING COMMAND");
 }
 
 }  // namespace

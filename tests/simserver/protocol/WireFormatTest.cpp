@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,40 @@ TEST(PreLoginTest, AnswersEncryptionNotSupportedAndChecksTheOptionTable) {
     EXPECT_THROW(PreLogin::Reply(unterminated), ProtocolError);
 }
 
+TEST(PreLoginTest, NegotiatesEncryptionAsMsTdsDescribes) {
+    using E = EncryptionOutcome;
+    struct Case {
+        std::optional<uint8_t> client;
+        EncryptionSetting setting;
+        uint8_t reply;
+        EncryptionOutcome outcome;
+    };
+    const uint8_t off = PreLogin::kEncryptOff, on = PreLogin::kEncryptOn,
+                  notSup = PreLogin::kEncryptNotSupported, req = PreLogin::kEncryptRequired;
+    const std::vector<Case> cases = {
+        {off, EncryptionSetting::NotSupported, notSup, E::None},
+        {req, EncryptionSetting::NotSupported, notSup, E::None},
+        {off, EncryptionSetting::Optional, off, E::LoginOnly},
+        {std::nullopt, EncryptionSetting::Optional, off, E::LoginOnly},
+        {on, EncryptionSetting::Optional, on, E::Full},
+        {req, EncryptionSetting::Optional, on, E::Full},
+        {static_cast<uint8_t>(on | 0x80), EncryptionSetting::Optional, on, E::Full},
+        {notSup, EncryptionSetting::Optional, notSup, E::None},
+        {off, EncryptionSetting::Required, req, E::Full},
+        {on, EncryptionSetting::Required, on, E::Full},
+        {notSup, EncryptionSetting::Required, req, E::Refused},
+    };
+    for (const Case& c : cases) {
+        const auto negotiation = PreLogin::Negotiate(c.client, c.setting);
+        EXPECT_EQ(negotiation.reply, c.reply) << int(c.client.value_or(0xFF));
+        EXPECT_EQ(negotiation.outcome, c.outcome) << int(c.client.value_or(0xFF));
+    }
+    // The client's byte is read from its option table.
+    const Bytes request = {0x00, 0x00, 0x0B, 0x00, 0x06, 0x01, 0x00, 0x11, 0x00,
+                           0x01, 0xFF, 0x0C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03};
+    EXPECT_EQ(PreLogin::Parse(request).encryption, std::optional<uint8_t>(0x03));
+}
+
 Value Decode(const Bytes& bytes) {
     ByteReader reader(bytes);
     Value value = ParameterDecoder::Read(reader);
@@ -177,6 +212,9 @@ TEST(ParameterDecoderTest, ConvertsEveryTypeClientsSend) {
         {"int null", {0x26, 4, 0}, Value{}},
         {"smallint negative", {0x26, 2, 2, 0xFE, 0xFF}, int64_t{-2}},
         {"tinyint is unsigned", {0x30, 0xFF}, int64_t{255}},
+        {"tinyint as INTN(1) is unsigned", {0x26, 1, 1, 0xFF}, int64_t{255}},
+        {"tinyint in a sql_variant is unsigned", {0x62, 0x49, 0x1F, 0, 0, 3, 0, 0, 0, 0x30, 0, 200},
+         int64_t{200}},
         {"bigint fixed", {0x7F, 0, 0, 0, 0, 0, 1, 0, 0}, int64_t{1} << 40},
         {"bit", {0x68, 1, 1, 1}, int64_t{1}},
         {"float", {0x6D, 8, 8, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}, 1.5},

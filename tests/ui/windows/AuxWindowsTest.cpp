@@ -162,7 +162,12 @@ private slots:
 
         panel.SetActive(true);
         QVERIFY(panel.isVisibleTo(&page));
-        QCOMPARE(panel.pos(), QPoint((600 - 210) / 2, (400 - 50) / 2 - 10));
+        QVERIFY(panel.width() >= 210);
+        QCOMPARE(panel.height(), 50);
+        QCOMPARE(panel.pos(), QPoint((600 - panel.width()) / 2, (400 - 50) / 2 - 10));
+        auto* label = panel.findChild<QLabel*>("ExecutingLabel");
+        QVERIFY(label->geometry().right() < panel.width());
+        QVERIFY(label->width() >= label->fontMetrics().horizontalAdvance(label->text()));
         QCOMPARE(panel.findChild<QLabel*>("ExecutingLabel")->text(),
                  QString("Report is being generated"));
         QVERIFY(TInProgressAnimation::Instance().IsRegistered(panel.PaintBox()));
@@ -173,7 +178,7 @@ private slots:
                  QString("Report is being generated"));
 
         page.resize(800, 500);
-        QTRY_COMPARE(panel.pos(), QPoint((800 - 210) / 2, (500 - 50) / 2 - 10));
+        QTRY_COMPARE(panel.pos(), QPoint((800 - panel.width()) / 2, (500 - 50) / 2 - 10));
 
         panel.SetActive(false);
         QVERIFY(!panel.isVisibleTo(&page));

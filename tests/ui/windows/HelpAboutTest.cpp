@@ -37,8 +37,11 @@ class HelpAboutTest : public QObject {
     Q_OBJECT
 private slots:
     void helpFolderLiesBesideTheExecutable() {
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(QDir::tempPath());  // wherever the current folder is
         QCOMPARE(HelpTopics::Folder(), QCoreApplication::applicationDirPath() + "/Quenvar.help");
         QCOMPARE(HelpTopics::HelpFilePath(), QCoreApplication::applicationDirPath() + "/Quenvar.chm");
+        QDir::setCurrent(previous);
     }
 
     void everyTopicTheWindowsOpenIsAPage() {

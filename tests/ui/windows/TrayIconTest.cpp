@@ -1,11 +1,25 @@
+#include <QMenu>
 #include <QSignalSpy>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QTimer>
 
 #include "ui/windows/Icons.h"
 #include "ui/windows/TrayIcon.h"
 
 using quenvar::ui::Icons;
 using quenvar::ui::TTrayIcon;
+
+namespace {
+
+// What the desktop reports when the user acts on the icon.
+void Activate(TTrayIcon& tray, QSystemTrayIcon::ActivationReason reason) {
+    auto* icon = tray.findChild<QSystemTrayIcon*>();
+    QVERIFY(icon);
+    emit icon->activated(reason);
+}
+
+}  // namespace
 
 class TrayIconTest : public QObject {
     Q_OBJECT
@@ -30,6 +44,43 @@ private slots:
         TTrayIcon tray;
         tray.SetToolTip(toolTip);
         QCOMPARE(tray.ToolTip(), kept);
+    }
+
+    void mouseActionsBecomeEvents_data() {
+        QTest::addColumn<int>("reason");
+        QTest::addColumn<QString>("event");
+        QTest::newRow("left click") << int(QSystemTrayIcon::Trigger) << "Click";
+        QTest::newRow("double click") << int(QSystemTrayIcon::DoubleClick) << "DblClick";
+        QTest::newRow("right click") << int(QSystemTrayIcon::Context) << "RightClick";
+        QTest::newRow("middle click") << int(QSystemTrayIcon::MiddleClick) << "";
+    }
+    void mouseActionsBecomeEvents() {
+        QFETCH(int, reason);
+        QFETCH(QString, event);
+        TTrayIcon tray;
+        QSignalSpy click(&tray, &TTrayIcon::Click);
+        QSignalSpy doubleClick(&tray, &TTrayIcon::DblClick);
+        QSignalSpy rightClick(&tray, &TTrayIcon::RightClick);
+        Activate(tray, QSystemTrayIcon::ActivationReason(reason));
+        QCOMPARE(click.size(), event == "Click" ? 1 : 0);
+        QCOMPARE(doubleClick.size(), event == "DblClick" ? 1 : 0);
+        QCOMPARE(rightClick.size(), event == "RightClick" ? 1 : 0);
+    }
+
+    void rightClickOpensTheMenuBeforeTheEvent() {
+        TTrayIcon tray;
+        QMenu menu;
+        menu.addAction("Exit");
+        tray.SetPopupMenu(&menu);
+        QStringList order;
+        connect(&menu, &QMenu::aboutToHide, [&] { order << "menu closed"; });
+        connect(&tray, &TTrayIcon::RightClick, [&] { order << "RightClick"; });
+        QTimer::singleShot(0, [&] {
+            order << (menu.isVisible() ? "menu open" : "menu not open");
+            menu.close();
+        });
+        Activate(tray, QSystemTrayIcon::Context);
+        QCOMPARE(order, (QStringList{"menu open", "menu closed", "RightClick"}));
     }
 
     void withoutANotificationAreaActivatingShowsNothing() {

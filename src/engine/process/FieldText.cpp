@@ -1,4 +1,6 @@
-#include "engine/history/FieldText.h"
+#include "engine/process/FieldText.h"
+
+#include "platform/TextTrim.h"
 
 namespace quenvar {
 
@@ -6,10 +8,6 @@ namespace {
 
 bool IsContinuationByte(char byte) {
     return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
-}
-
-bool IsBlankOrControl(char byte) {
-    return static_cast<unsigned char>(byte) <= 32;
 }
 
 // Byte length of the first maxCharacters characters.
@@ -28,14 +26,11 @@ size_t PrefixBytes(std::string_view text, size_t maxCharacters) {
 }  // namespace
 
 std::string CutAndTrim(std::string_view text, size_t maxCharacters) {
-    text = text.substr(0, PrefixBytes(text, maxCharacters));
-    size_t first = 0;
-    while (first < text.size() && IsBlankOrControl(text[first]))
-        ++first;
-    size_t last = text.size();
-    while (last > first && IsBlankOrControl(text[last - 1]))
-        --last;
-    return std::string(text.substr(first, last - first));
+    return std::string(CutAndTrimView(text, maxCharacters));
+}
+
+std::string_view CutAndTrimView(std::string_view text, size_t maxCharacters) {
+    return TrimBlanksAndControls(text.substr(0, PrefixBytes(text, maxCharacters)));
 }
 
 }  // namespace quenvar

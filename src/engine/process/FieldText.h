@@ -13,4 +13,7 @@ inline constexpr size_t kShortFieldLength = 255;
 // sequence), with leading and trailing characters of codes up to 32 removed.
 std::string CutAndTrim(std::string_view text, size_t maxCharacters = kShortFieldLength);
 
+// The same, as a view into text (nothing is copied).
+std::string_view CutAndTrimView(std::string_view text, size_t maxCharacters = kShortFieldLength);
+
 }  // namespace quenvar
