@@ -16,6 +16,7 @@
 #include "engine/serverlist/ServerListFile.h"
 #include "platform/instance/SingleInstanceLock.h"
 #include "registry/MainForm.h"
+#include "update/CheckUpdatesForm.h"
 #include "windows/MessageBox.h"
 #include "windows/TrayIcon.h"
 
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
 
     ui::TMainForm mainForm(EngineClock::System(), ServerListFilePath());
     QObject::connect(&mainForm, &ui::TMainForm::Closed, &app, &QApplication::exit);
+    ui::MainFormDialogs dialogs;
+    dialogs.CheckForUpdates = [](QWidget* parent) { ui::TCheckUpdatesForm::ShowModal(parent); };
+    mainForm.SetDialogs(std::move(dialogs));
 
     // The desktop session ending (SIGTERM, SIGINT, SIGHUP) ends the program in order without
     // asking: pause, wait, save, exit 0.

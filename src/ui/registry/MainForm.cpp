@@ -28,6 +28,7 @@
 #include "ServerTreeModel.h"
 #include "ServerTreeView.h"
 #include "engine/history/TraceInfo.h"
+#include "engine/update/UpdateAddress.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/serverlist/ServerListError.h"
 #include "engine/servertree/ServerTreeQueries.h"
@@ -45,7 +46,7 @@
 
 namespace quenvar::ui {
 
-const char* const TMainForm::kHomePage = "https://www.ostrelsoftware.com";
+const char* const TMainForm::kHomePage = kHomePageAddress;
 
 namespace {
 
@@ -116,6 +117,8 @@ void TMainForm::BuildWindow() {
                              ? QApplication::primaryScreen()->availableSize()
                              : QSize(kDesignWidth, kDesignHeight);
     resize(std::min(kDesignWidth, screen.width()), std::min(kDesignHeight, screen.height()));
+    if (QApplication::primaryScreen())
+        move(QApplication::primaryScreen()->availableGeometry().center() - rect().center());
     setMinimumSize(520, 360);
 
     treeModel_ = new ServerTreeModel(nodes_, this);

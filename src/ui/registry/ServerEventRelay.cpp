@@ -1,37 +1,45 @@
 #include "ServerEventRelay.h"
 
-#include "engine/monitor/ServerInfo.h"
-
 namespace quenvar::ui {
 
 namespace {
 
-QString IdOf(const TServerInfo& server) { return QString::fromStdString(server.ID); }
+QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-ServerEventRelay::ServerEventRelay(QObject* parent) : QObject(parent) {}
-
-void ServerEventRelay::OnStateChanged(TServerInfo& server, TServerState state) {
-    emit StateChanged(IdOf(server), static_cast<int>(state));
+ServerEventRelay::ServerEventRelay(QObject* parent) : QObject(parent) {
+    qRegisterMetaType<TPollAlert>();
 }
 
-void ServerEventRelay::OnNodeChanged(TServerInfo& server, const std::string& text, int image) {
-    emit NodeChanged(IdOf(server), QString::fromStdString(text), image);
+void ServerEventRelay::OnStateChanged(const std::string& id, TServerState state,
+                                      const std::string& lastError) {
+    emit StateChanged(Text(id), static_cast<int>(state), Text(lastError));
 }
 
-void ServerEventRelay::OnConnectDone(TServerInfo& server) { emit ConnectDone(IdOf(server)); }
-
-void ServerEventRelay::OnMonitoringChanged(TServerInfo& server, bool on) {
-    emit MonitoringChanged(IdOf(server), on);
+void ServerEventRelay::OnNodeChanged(const std::string& id, const std::string& text, int image) {
+    emit NodeChanged(Text(id), Text(text), image);
 }
 
-void ServerEventRelay::OnPagesNeeded(TServerInfo& server) { emit PagesNeeded(IdOf(server)); }
+void ServerEventRelay::OnConnectDone(const std::string& id, TServerState, const std::string&,
+                                     bool) {
+    emit ConnectDone(Text(id));
+}
 
-void ServerEventRelay::OnCloseHistory(TServerInfo& server) { emit CloseHistory(IdOf(server)); }
+void ServerEventRelay::OnMonitoringChanged(const std::string& id, bool on) {
+    emit MonitoringChanged(Text(id), on);
+}
 
-void ServerEventRelay::OnSnapshot(TServerInfo& server, const TProcessList& snapshot) {
-    emit Snapshot(IdOf(server), snapshot);
+void ServerEventRelay::OnPagesNeeded(const std::string& id) { emit PagesNeeded(Text(id)); }
+
+void ServerEventRelay::OnCloseHistory(const std::string& id) { emit CloseHistory(Text(id)); }
+
+void ServerEventRelay::OnAlert(const std::string& id, const TPollAlert& alert) {
+    emit Alert(Text(id), alert);
+}
+
+void ServerEventRelay::OnSnapshot(const std::string& id, const TProcessList& snapshot) {
+    emit Snapshot(Text(id), snapshot);
 }
 
 }  // namespace quenvar::ui

@@ -282,7 +282,8 @@ private slots:
     }
 
     void exportWritesADatCopyAndClearEmptiesTheHistory() {
-        StartMonitoringWithHeldPoll(10);
+        SelectSalesReady();
+        Action("actStart")->trigger();
         QTRY_VERIFY_WITH_TIMEOUT(!Sales()->Polling() && Sales()->PollCount() > 0, 5000);
         QTemporaryDir folder;
         form_->ExportHistory(folder.filePath("copy.bak"));
