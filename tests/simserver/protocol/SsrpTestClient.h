@@ -57,8 +57,11 @@ public:
     static std::vector<uint8_t> UnicastEx() { return {0x03}; }
     // CLNT_UCAST_INST: 0x04, the instance name, NUL.
     static std::vector<uint8_t> UnicastInstance(const std::string& name) {
-        std::vector<uint8_t> request = {0x04};
-        request.insert(request.end(), name.begin(), name.end());
+        std::vector<uint8_t> request;
+        request.reserve(name.size() + 2);
+        request.push_back(0x04);
+        for (char c : name)
+            request.push_back(static_cast<uint8_t>(c));
         request.push_back(0);
         return request;
     }
