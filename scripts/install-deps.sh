@@ -14,7 +14,7 @@ PACKAGES=(
   nlohmann-json3-dev
   python3 python3-aiosmtpd openssl
   locales
-  qt6-base-dev qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6charts6-dev
+  qt6-base-dev qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6charts6-dev libqt6opengl6-dev
   xvfb xauth imagemagick
 )
 

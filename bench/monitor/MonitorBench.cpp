@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "PollLagClock.h"
-#include "SimulatorChild.h"
+#include "support/ScratchProfile.h"
+#include "support/SimulatorChild.h"
 #include "engine/sqlserver/ConnectionBuilder.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/monitor/ServerList.h"
@@ -81,29 +82,6 @@ BenchOptions ParseOptions(int argc, char** argv) {
     options.simulators = std::min(options.simulators, options.servers);
     return options;
 }
-
-// A private profile for the history files and the error log, removed at the end.
-class ScratchProfile {
-public:
-    ScratchProfile() {
-        std::string pattern =
-            std::filesystem::temp_directory_path().string() + "/quenvar-bench-XXXXXX";
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot create " + pattern);
-        root_ = pattern;
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"})
-            ::setenv(name, root_.c_str(), 1);
-    }
-    ~ScratchProfile() {
-        std::error_code ignored;
-        std::filesystem::remove_all(root_, ignored);
-    }
-    ScratchProfile(const ScratchProfile&) = delete;
-    ScratchProfile& operator=(const ScratchProfile&) = delete;
-
-private:
-    std::string root_;
-};
 
 double CpuSeconds() {
     rusage usage{};

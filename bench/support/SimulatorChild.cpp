@@ -1,4 +1,4 @@
-#include "SimulatorChild.h"
+#include "support/SimulatorChild.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

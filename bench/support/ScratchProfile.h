@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace quenvar {
+
+// A private profile for a benchmark's history files, server list and error log: HOME and the XDG
+// folders point into a fresh temporary folder, removed at the end. Create it before any thread.
+class ScratchProfile {
+public:
+    ScratchProfile();
+    ~ScratchProfile();
+    ScratchProfile(const ScratchProfile&) = delete;
+    ScratchProfile& operator=(const ScratchProfile&) = delete;
+
+    const std::string& Root() const { return root_; }
+
+private:
+    std::string root_;
+};
+
+}  // namespace quenvar

@@ -1,0 +1,154 @@
+// main_window_bench [--servers 200] [--seconds 30] [--interval 2] [--simulators 4]
+//
+// Start-up: from creating the main window to the window shown with the server list loaded (every
+// server's node in the tree and its connect attempt started). Stall: while every server polls
+// demo simulators (in a child process) at the interval, a 5 ms timer on the UI thread measures
+// how late each of its ticks comes; the longest delay is the longest the window stood still.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine/clock/EngineClock.h"
+#include "engine/monitor/ServerInfo.h"
+#include "engine/monitor/ServerList.h"
+#include "engine/options/Options.h"
+#include "engine/serverlist/ServerListFile.h"
+#include "engine/servertree/TreeImages.h"
+#include "engine/servertree/TreeNodes.h"
+#include "registry/MainForm.h"
+#include "support/ScratchProfile.h"
+#include "support/SimulatorChild.h"
+
+using namespace quenvar;
+
+namespace {
+
+struct BenchOptions {
+    int servers = 200;
+    int seconds = 30;
+    int interval = 2;
+    int simulators = 4;
+};
+
+BenchOptions ParseOptions(int argc, char** argv) {
+    BenchOptions options;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string flag = argv[i];
+        const int value = std::max(1, std::atoi(argv[i + 1]));
+        if (flag == "--servers")
+            options.servers = value;
+        else if (flag == "--seconds")
+            options.seconds = value;
+        else if (flag == "--interval")
+            options.interval = value;
+        else if (flag == "--simulators")
+            options.simulators = value;
+    }
+    options.simulators = std::min(options.simulators, options.servers);
+    return options;
+}
+
+// Distinct server names for one port: leading zeros, so each server has its own history file.
+void WriteServerList(const BenchOptions& bench, const std::vector<uint16_t>& ports) {
+    TTreeNodes nodes;
+    TServerList servers;
+    TTreeNode* group = nodes.AddChild(nullptr, "Bench", TreeImage::Group);
+    for (int i = 0; i < bench.servers; ++i) {
+        TServerInfo* server = servers.Add("{bench-" + std::to_string(i) + "}");
+        const uint16_t port = ports[static_cast<size_t>(i % bench.simulators)];
+        server->Settings.ServerName = "127.0.0.1," +
+                                      std::string(static_cast<size_t>(i / bench.simulators), '0') +
+                                      std::to_string(port);
+        server->Settings.AuthenticationMode = 1;
+        server->Settings.LoginName = "sa";
+        server->Settings.Password = "demo";
+        server->Settings.RememberPassword = true;
+        server->Settings.ConectionTimeOut = 30;
+        nodes.AddChild(group, server->Settings.ServerName, TreeImage::None, server);
+    }
+    TServerListFile(ServerListFilePath()).SaveServerListFile(nodes);
+}
+
+void SetOptions(const BenchOptions& bench) {
+    TOption options;
+    options.AutoStart = true;
+    options.RefreshInterval = bench.interval;
+    options.AlertSetting = true;
+    options.AlertSeconds = 30;
+    options.SentToSetting = false;
+    Options.Replace(options);
+}
+
+double Percentile(std::vector<double> values, double fraction) {
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const BenchOptions bench = ParseOptions(argc, argv);
+    ScratchProfile profile;
+    SimulatorChild simulators(bench.simulators);  // before any thread of this process
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    SetOptions(bench);
+    WriteServerList(bench, simulators.Ports());
+
+    QElapsedTimer startup;
+    startup.start();
+    ui::TMainForm form(EngineClock::System(), ServerListFilePath());
+    form.show();
+    form.FirstActivation();
+    QCoreApplication::processEvents();
+    const double startupMs = static_cast<double>(startup.nsecsElapsed()) / 1e6;
+
+    // Let the servers connect and start monitoring before the stall is measured.
+    QElapsedTimer connecting;
+    connecting.start();
+    auto monitored = [&] {
+        int count = 0;
+        for (int i = 0; i < form.Servers().Count(); ++i)
+            count += form.Servers().Items(i)->Monitoring();
+        return count;
+    };
+    while (monitored() < bench.servers && connecting.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+
+    constexpr int kTickMs = 5;
+    std::vector<double> delays;
+    QElapsedTimer sinceTick;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        delays.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - kTickMs));
+        sinceTick.restart();
+    });
+    sinceTick.start();
+    tick.start(kTickMs);
+    QTimer::singleShot(bench.seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    tick.stop();
+
+    long polls = 0;
+    for (int i = 0; i < form.Servers().Count(); ++i)
+        polls += static_cast<long>(form.Servers().Items(i)->PollCount());
+    std::printf("main window, %d servers (%d monitored), polled every %d s by %d simulators\n",
+                bench.servers, monitored(), bench.interval, bench.simulators);
+    std::printf("  start-up to the window shown with the list loaded: %.1f ms (target < 1000)\n",
+                startupMs);
+    std::printf("  event loop over %d s, %ld polls: stall p50 %.2f ms, p99 %.2f ms, max %.2f ms "
+                "(target max < 50)\n",
+                bench.seconds, polls, Percentile(delays, 0.5), Percentile(delays, 0.99),
+                delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()));
+    form.Servers().PauseAll(std::chrono::minutes(2));
+    return 0;
+}
