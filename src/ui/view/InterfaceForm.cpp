@@ -57,6 +57,8 @@ void TInterfaceForm::CloseHistory() {}
 
 void TInterfaceForm::ResetHistory() {}
 
-void TInterfaceForm::ShowSnapshot(const TProcessList&) {}
+void TInterfaceForm::ShowSnapshot(const TProcessList& snapshot) {
+    dropZone_.Append(static_cast<double>(snapshot.Count()));
+}
 
 }  // namespace quenvar::ui

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "engine/process/ProcessList.h"
+#include "windows/DropZoneSeries.h"
 
 class QLabel;
 class QStackedWidget;
@@ -38,11 +39,14 @@ public:
     void ResetHistory();
     // The newest poll's snapshot (from the release timer).
     void ShowSnapshot(const TProcessList& snapshot);
+    // The last 200 values of the live chart, newest first: what the drop zone strip draws.
+    const TDropZoneSeries& DropZone() const { return dropZone_; }
 
 private:
     TServerInfo* server_ = nullptr;
     QLabel* title_;
     QStackedWidget* pages_;
+    TDropZoneSeries dropZone_;
 };
 
 }  // namespace quenvar::ui
