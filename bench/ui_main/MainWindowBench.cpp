@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
     });
     sinceTick.start();
     tick.start(kTickMs);
-    QTimer::singleShot(bench.seconds * 1000, &app, &QCoreApplication::quit);
+    // exit(), not quit(): quit() would close the main window, which asks before ending.
+    QTimer::singleShot(bench.seconds * 1000, &app, [&app] { app.exit(0); });
     app.exec();
     tick.stop();
 

@@ -389,7 +389,7 @@ void TMainForm::RefreshServerNode(const QString& id, const QString& text, int im
                                   node->Contains(tree_->SelectedNode())))
         DrawSelectedPath();
     if (tree_->SelectedNode() == node->Parent())
-        FillListView();
+        RefreshListItem(node);
     trayIcon_->SetToolTip(windowTitle());
 }
 
@@ -641,10 +641,32 @@ void TMainForm::FillListView() {
     listView_->setUpdatesEnabled(true);
 }
 
+// One node's entry in the list view, changed in place: a poll's busy mark changes a node's image
+// many times a second across many servers, and refilling the whole list each time would stall.
+void TMainForm::RefreshListItem(TTreeNode* node) {
+    const TServerInfo* server = NodeServer(node);
+    const bool listed = !(server && server->Refreshing());
+    for (int row = 0; row < listView_->count(); ++row) {
+        QListWidgetItem* item = listView_->item(row);
+        if (item->data(Qt::UserRole).value<void*>() != node)
+            continue;
+        if (!listed) {
+            FillListView();  // the node leaves the list
+            return;
+        }
+        item->setIcon(node->ImageIndex < 0 ? QIcon() : Icons::Tree(node->ImageIndex));
+        item->setText(QString::fromStdString(node->Text));
+        return;
+    }
+    if (listed)
+        FillListView();  // the node comes into the list
+}
+
 void TMainForm::ServerConnectDone(TServerInfo& server) {
     ShowSelection(&server == SelectedServer());
     tree_->viewport()->update();
-    FillListView();
+    if (TTreeNode* node = ServerNode(&server); node && tree_->SelectedNode() == node->Parent())
+        RefreshListItem(node);
     UpdateActions();
     if (server.Interactive())
         ShowServerProblem(server);

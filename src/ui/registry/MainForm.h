@@ -159,6 +159,7 @@ private:
     void BeginBusy();
     void EndBusy();
     void RefreshServerNode(const QString& id, const QString& text, int image);
+    void RefreshListItem(TTreeNode* node);
     TServerInfo* FindServer(const QString& id) const;
 
     EngineClock& clock_;

@@ -117,9 +117,15 @@ QIcon Icons::Info(int imageIndex) {
     return FromTable(table, imageIndex);
 }
 
+// Icons are made once and shared: copies of a QIcon share its engine and so its rendered
+// pixmaps, where a new QIcon per call would render the SVG again at every paint.
 QIcon Icons::Get(Id id) {
+    static QHash<Id, QIcon> made;
+    auto found = made.constFind(id);
+    if (found != made.constEnd())
+        return *found;
     RegisterIconResources();
-    return QIcon(ResourcePath(id));
+    return made.insert(id, QIcon(ResourcePath(id))).value();
 }
 
 QString Icons::ResourcePath(Id id) {
@@ -142,10 +148,15 @@ QList<Id> Icons::All() {
 }
 
 QIcon Icons::BusyFrame(int frame, int size) {
+    static QHash<QPair<int, int>, QIcon> made;
+    const QPair<int, int> key(frame, size);
+    auto found = made.constFind(key);
+    if (found != made.constEnd())
+        return *found;
     QIcon icon;
     for (qreal ratio : {1.0, 2.0})
         icon.addPixmap(BusyFrames::Frame(frame, size, ratio));
-    return icon;
+    return made.insert(key, icon).value();
 }
 
 }  // namespace quenvar::ui
