@@ -79,7 +79,7 @@ void THistoryPage::BuildToolbar() {
                                Icons::Id::PriorDate);
     btnNextDate_ = MakeAction(this, QStringLiteral("btnNextDate"), QStringLiteral("Next Date"),
                               Icons::Id::NextDate);
-    connect(dateBox_, &TDateEditBox::ValueChanged, this, [this] { cxBarEditItemChange(); });
+    connect(dateBox_, &TDateEditBox::ValueChanged, this, &THistoryPage::LoadDay);
     connect(btnPriorDate_, &QAction::triggered, this, [this] { MoveDate(-1); });
     connect(btnNextDate_, &QAction::triggered, this, [this] { MoveDate(1); });
 }
@@ -158,13 +158,11 @@ void THistoryPage::Reset() {
     scrollBar_->setEnabled(false);
 }
 
-void THistoryPage::cxBarEditItemChange() {
-    if (progressPanel_->Active())
-        return;  // a load is running; this change came from inside it
-    LoadDay(dateBox_->Value());
-}
+void THistoryPage::cxBarEditItemChange() { LoadDay(dateBox_->Value()); }
 
 void THistoryPage::LoadDay(QDate day) {
+    if (progressPanel_->Active())
+        return;  // a load is running; this change came from inside it
     if (!day.isValid())
         day = QDate::currentDate();
     if (dateBox_->Value() != day) {
