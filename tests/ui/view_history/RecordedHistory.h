@@ -29,6 +29,12 @@ public:
             TProcessItem& item = current.Add();
             item.spid = firstSpid + i;
             item.blocked = i == 0 ? 0 : firstSpid;
+            item.blockname = i == 0 ? "" : "app01 (" + std::to_string(firstSpid) + ")";
+            item.login_time = pollTime - 0.25;
+            item.last_batch = pollTime - 0.001;
+            item.status = i == 0 ? "sleeping" : "suspended";
+            item.cmd = i == 0 ? "AWAITING COMMAND" : "UPDATE";
+            item.nt_username = "svc_billing";
             item.ct = pollTime;
             item.dt = 7 * i;
             item.hostname = "app01";

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "view/QtDateTime.h"
 #include "engine/history/HistoryReader.h"
@@ -81,6 +82,10 @@ void TAlertsPage::BuildGrid() {
         grid_->setColumnWidth(column, kColumns[column].width);
         grid_->setColumnHidden(column, !kColumns[column].visible);
     }
+    // The whole date-time stays readable in fonts wider than the one the width was made for.
+    const int timeWidth =
+        grid_->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00 00:00:00")) + 12;
+    grid_->setColumnWidth(Time, std::max(kColumns[Time].width, timeWidth));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(grid_);

@@ -16,6 +16,9 @@ namespace quenvar::ui {
 namespace {
 
 constexpr int kLastPointOfPage = TDaySeries::kSecondsPerPage - 1;
+// The time axis spans the page's ten whole minutes, so its ticks fall on whole minutes; the
+// page's last point stands one second short of the right edge.
+constexpr int kAxisSeconds = TDaySeries::kSecondsPerPage;
 const QColor kMarkerColour(128, 128, 128);
 
 QFont SmallFont(const QFont& base, int pixelSize) {
@@ -125,7 +128,7 @@ std::optional<qreal> THistoryChart::PositionOfSecond(int secondOfDay) const {
     if (offset < 0 || offset > kLastPointOfPage)
         return std::nullopt;
     const QRectF plot = chart()->plotArea();
-    return plot.left() + plot.width() * offset / kLastPointOfPage;
+    return plot.left() + plot.width() * offset / kAxisSeconds;
 }
 
 std::optional<int> THistoryChart::SecondAt(const QPoint& viewPoint) const {
@@ -135,7 +138,7 @@ std::optional<int> THistoryChart::SecondAt(const QPoint& viewPoint) const {
     if (!plot.contains(chartPoint))
         return std::nullopt;
     const int offset =
-        static_cast<int>(std::lround((chartPoint.x() - plot.left()) / plot.width() * kLastPointOfPage));
+        static_cast<int>(std::lround((chartPoint.x() - plot.left()) / plot.width() * kAxisSeconds));
     return page_ * TDaySeries::kSecondsPerPage + std::clamp(offset, 0, kLastPointOfPage);
 }
 
@@ -166,7 +169,7 @@ void THistoryChart::drawForeground(QPainter* painter, const QRectF& rect) {
 void THistoryChart::SetTimeRange(TDateTime day, int page) {
     const QDateTime start = QDateTimeFromDayNumber(std::floor(day))
                                 .addSecs(static_cast<qint64>(page) * TDaySeries::kSecondsPerPage);
-    timeAxis_->setRange(start, start.addSecs(kLastPointOfPage));
+    timeAxis_->setRange(start, start.addSecs(kAxisSeconds));
 }
 
 }  // namespace quenvar::ui

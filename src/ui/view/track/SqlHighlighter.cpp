@@ -35,7 +35,10 @@ const QSet<QString>& Keywords() {
             "setuser", "shutdown", "some", "statistics", "system_user", "table", "textsize",
             "then", "to", "top", "tran", "transaction", "trigger", "truncate", "union", "unique",
             "unpivot", "update", "updatetext", "use", "user", "values", "varying", "view",
-            "waitfor", "when", "where", "while", "with", "writetext",
+            "waitfor", "when", "where", "while", "with", "writetext", "delay", "go", "try", "catch",
+            "throw", "output", "returns", "isolation", "level", "serializable", "committed",
+            "uncommitted", "repeatable", "snapshot", "nocount", "nowait", "rowlock", "updlock",
+            "tablock", "tablockx", "paglock", "xlock", "readpast", "readuncommitted",
             // types
             "bigint", "binary", "bit", "char", "date", "datetime", "datetime2", "decimal",
             "float", "image", "int", "money", "nchar", "ntext", "numeric", "nvarchar", "real",
