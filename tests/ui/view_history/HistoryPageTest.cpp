@@ -250,6 +250,11 @@ private slots:
         QCOMPARE(model->index(1, duration).data().toString(), QStringLiteral("00:00:07"));
         QCOMPARE(model->index(2, sql).data().toString(),
                  QStringLiteral("update accounts set balance = 0 where id = 2"));
+
+        QVERIFY(page_->SelectedProcess() == nullptr);
+        page_->GridViewHistory()->setCurrentIndex(model->index(1, sql));
+        QVERIFY(page_->SelectedProcess() != nullptr);
+        QCOMPARE(page_->SelectedProcess()->spid, 62);
     }
 
     void aFileThatCannotBeReadIsReported() {

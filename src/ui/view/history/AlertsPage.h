@@ -41,7 +41,9 @@ public:
 
     QTableWidget* GridViewAlert() const { return grid_; }
     QMenu* PopupAlert() const { return popup_; }
-    // The details window the page opens messages in (created on first use).
+    // The details window the page opens messages in: the one given (the view's, shared with the
+    // process details), else one of the page's own made on first use.
+    void SetTrackForm(TTrackForm* form) { trackForm_ = form; }
     TTrackForm* TrackForm();
 
 signals:

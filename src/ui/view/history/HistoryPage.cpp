@@ -253,6 +253,13 @@ void THistoryPage::ShowMoment(TDateTime moment) {
     ShowHistoryMoment();
 }
 
+const TProcessItem* THistoryPage::SelectedProcess() const {
+    const QModelIndex current = grid_->currentIndex();
+    if (!current.isValid() || current.row() >= model_->Snapshot().Count())
+        return nullptr;
+    return &model_->Snapshot().Items(current.row());
+}
+
 void THistoryPage::ReportFailure(const std::exception& failure) {
     MessageBox::error(this, QString::fromStdString(failure.what()));
 }

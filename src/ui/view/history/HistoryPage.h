@@ -3,6 +3,7 @@
 #include <QDate>
 #include <memory>
 
+#include "engine/process/ProcessList.h"
 #include "platform/DateTime.h"
 #include "view/ViewPage.h"
 
@@ -52,6 +53,8 @@ public:
     THistoryChart* Chart() const { return chart_; }
     QScrollBar* ScrollBar() const { return scrollBar_; }
     QTableView* GridViewHistory() const { return grid_; }
+    // The process of the grid's selected row (for Kill and Details), or nullptr.
+    const TProcessItem* SelectedProcess() const;
     THistoryGridModel* GridModel() const { return model_; }
 
 private:
