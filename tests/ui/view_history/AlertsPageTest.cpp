@@ -158,8 +158,7 @@ private slots:
     }
 
     void openMessageShowsTheAlertWithBoldLabelsAndAFailedMailInRed() {
-        history_->writer.WriteAlert("Failover job 12 blocked 3 processes", 1, "",
-                                    At(9, 8, 0, 0));
+        history_->writer.WriteAlert("Failover job 12 blocked 3 processes", 1, "", At(9, 8, 0, 0));
         history_->writer.WriteAlert("Process 61 blocked for 30 seconds", 2,
                                     "Failure sending mail: 550 relay denied", At(9, 10, 2, 30));
         page_->RefreshAlerts();
@@ -201,8 +200,9 @@ private slots:
         page_->btnAlertOpenClick();
         const QString first = memo->toPlainText();
         QCOMPARE(first.split('\n')[4], QStringLiteral("Mail Status: Successful"));
-        QVERIFY(FormatAt(memo, int(first.indexOf(QStringLiteral("Failover")))).foreground().color() !=
-                QColor(255, 0, 0));
+        QVERIFY(
+            FormatAt(memo, int(first.indexOf(QStringLiteral("Failover")))).foreground().color() !=
+            QColor(255, 0, 0));
 
         QVERIFY(form->isVisible());
         QTest::keyClick(form, Qt::Key_Escape);
@@ -240,8 +240,7 @@ private slots:
         history_->Poll(3, At(9, 10, 0, 0), 51);
         history_->Poll(3, At(9, 10, 2, 30), 61);
         history_->Poll(0, At(9, 10, 4, 0));
-        history_->writer.WriteAlert("Process 62 blocked for 150 seconds", 0, "",
-                                    At(9, 10, 2, 30));
+        history_->writer.WriteAlert("Process 62 blocked for 150 seconds", 0, "", At(9, 10, 2, 30));
         THistoryPage historyPage;
         historyPage.SetHistorySource([this] { return &history_->view; });
         historyPage.resize(900, 500);
@@ -269,9 +268,10 @@ private slots:
             "SELECT name, [order id] FROM dbo.accounts -- balance check\n"
             "WHERE id = 42 AND note = N'it''s 7' /* two\nlines */ AND @limit > 1.5");
         QTest::newRow("keyword") << statement << "SELECT" << TSqlHighlighter::kKeywordColour;
-        QTest::newRow("keyword lower case") << "select 1" << "select"
-                                            << TSqlHighlighter::kKeywordColour;
-        QTest::newRow("identifier") << statement << "accounts" << TSqlHighlighter::kIdentifierColour;
+        QTest::newRow("keyword lower case") << "select 1"
+                                            << "select" << TSqlHighlighter::kKeywordColour;
+        QTest::newRow("identifier")
+            << statement << "accounts" << TSqlHighlighter::kIdentifierColour;
         QTest::newRow("bracketed identifier")
             << statement << "order id" << TSqlHighlighter::kIdentifierColour;
         QTest::newRow("variable") << statement << "@limit" << TSqlHighlighter::kIdentifierColour;
@@ -280,11 +280,12 @@ private slots:
         QTest::newRow("line comment") << statement << "balance" << TSqlHighlighter::kCommentColour;
         QTest::newRow("string with a doubled quote")
             << statement << "s 7" << TSqlHighlighter::kStringColour;
-        QTest::newRow("digit inside a string") << statement << "7'" << TSqlHighlighter::kStringColour;
+        QTest::newRow("digit inside a string")
+            << statement << "7'" << TSqlHighlighter::kStringColour;
         QTest::newRow("block comment's second line")
             << statement << "lines" << TSqlHighlighter::kCommentColour;
-        QTest::newRow("after the block comment") << statement << "AND @"
-                                                 << TSqlHighlighter::kKeywordColour;
+        QTest::newRow("after the block comment")
+            << statement << "AND @" << TSqlHighlighter::kKeywordColour;
     }
 
     void theStatementIsColouredAsTSql() {

@@ -25,9 +25,13 @@ Q_DECLARE_METATYPE(QList<int>)
 
 namespace {
 
-int Second(int hour, int minute, int second) { return hour * 3600 + minute * 60 + second; }
+int Second(int hour, int minute, int second) {
+    return hour * 3600 + minute * 60 + second;
+}
 
-QDate March(int day) { return QDate(2024, 3, day); }
+QDate March(int day) {
+    return QDate(2024, 3, day);
+}
 
 }  // namespace
 
@@ -97,9 +101,8 @@ private slots:
         QTest::newRow("last second of the first page") << 7 << QList<int>{599, 1, 598, 0} << 0;
         QTest::newRow("first second of the second page") << 8 << QList<int>{600, 1, 599, 0} << 1;
         QTest::newRow("two intervals")
-            << 9
-            << QList<int>{Second(9, 59, 59), 0, Second(10, 0, 0), 3, Second(10, 4, 59), 3,
-                          Second(10, 5, 0), 5, Second(10, 5, 30), 5, Second(10, 5, 31), 0}
+            << 9 << QList<int>{Second(9, 59, 59), 0, Second(10, 0, 0),  3, Second(10, 4, 59), 3,
+                               Second(10, 5, 0),  5, Second(10, 5, 30), 5, Second(10, 5, 31), 0}
             << 60;
     }
 
@@ -119,8 +122,7 @@ private slots:
         const QList<qreal> shown = page_->Chart()->PointValues();
         QCOMPARE(shown.size(), TDaySeries::kSecondsPerPage);
         for (int k = 0; k < shown.size(); ++k)
-            QCOMPARE(shown[k], qreal(std::min(
-                                   page_->DaySeries().ValueAt(position * 600 + k), 21)));
+            QCOMPARE(shown[k], qreal(std::min(page_->DaySeries().ValueAt(position * 600 + k), 21)));
     }
 
     void aDayWithoutIntervalsIsAnEmptyChart() {
@@ -143,9 +145,9 @@ private slots:
     void theDateButtonsChooseTheDay() {
         page_->EnsureLoaded();  // first entry: today
         QCOMPARE(page_->DateBox()->Value(), QDate::currentDate());
-        QCOMPARE(page_->LoadedDate(), EncodeDate(QDate::currentDate().year(),
-                                                 QDate::currentDate().month(),
-                                                 QDate::currentDate().day()));
+        QCOMPARE(page_->LoadedDate(),
+                 EncodeDate(QDate::currentDate().year(), QDate::currentDate().month(),
+                            QDate::currentDate().day()));
         ShowDay(March(2));
         page_->ToolbarActions().at(1)->trigger();  // Prior Date
         QCOMPARE(page_->DateBox()->Value(), March(1));

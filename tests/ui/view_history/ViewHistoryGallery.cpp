@@ -60,12 +60,12 @@ int main(int argc, char** argv) {
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     RecordedHistory history;
     RecordDay(history);
-    history.writer.WriteAlert("Process 62 (app01) has been blocked by process 61 for 30 seconds",
-                              0, "", At(9, 10, 2, 30));
-    history.writer.WriteAlert("Process 73 (app01) has been blocked by process 71 for 30 seconds",
-                              1, "", At(9, 10, 3, 40));
-    history.writer.WriteAlert("Process 94 (app01) has been blocked by process 91 for 30 seconds",
-                              2, "Failure sending mail: 550 5.7.1 relay access denied",
+    history.writer.WriteAlert("Process 62 (app01) has been blocked by process 61 for 30 seconds", 0,
+                              "", At(9, 10, 2, 30));
+    history.writer.WriteAlert("Process 73 (app01) has been blocked by process 71 for 30 seconds", 1,
+                              "", At(9, 10, 3, 40));
+    history.writer.WriteAlert("Process 94 (app01) has been blocked by process 91 for 30 seconds", 2,
+                              "Failure sending mail: 550 5.7.1 relay access denied",
                               At(9, 10, 6, 10));
 
     auto* historyPage = new THistoryPage;

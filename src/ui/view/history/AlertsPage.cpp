@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "view/QtDateTime.h"
 #include "engine/history/HistoryReader.h"
 #include "engine/history/TraceInfo.h"
+#include "view/QtDateTime.h"
 #include "view/track/TrackForm.h"
 #include "windows/Icons.h"
 #include "windows/MessageBox.h"
@@ -98,12 +98,12 @@ void TAlertsPage::BuildGrid() {
 void TAlertsPage::BuildActions() {
     btnAlertBlockEvent_ = MakeAction(this, QStringLiteral("btnAlertBlockEvent"),
                                      QStringLiteral("Blocked Event"), Icons::Id::BlockedEvent);
-    btnAlertOpen_ = MakeAction(this, QStringLiteral("btnAlertOpen"),
-                               QStringLiteral("Open Message"), Icons::Id::OpenMessage);
+    btnAlertOpen_ = MakeAction(this, QStringLiteral("btnAlertOpen"), QStringLiteral("Open Message"),
+                               Icons::Id::OpenMessage);
     btnAlertSetting_ = MakeAction(this, QStringLiteral("btnAlertSetting"),
                                   QStringLiteral("Setting"), Icons::Id::Setting);
-    btnAlertClear_ =
-        MakeAction(this, QStringLiteral("btnAlertClear"), QStringLiteral("Clear"), Icons::Id::Clear);
+    btnAlertClear_ = MakeAction(this, QStringLiteral("btnAlertClear"), QStringLiteral("Clear"),
+                                Icons::Id::Clear);
     connect(btnAlertBlockEvent_, &QAction::triggered, this, &TAlertsPage::btnAlertBlockEventClick);
     connect(btnAlertOpen_, &QAction::triggered, this, &TAlertsPage::btnAlertOpenClick);
     connect(btnAlertSetting_, &QAction::triggered, this, &TAlertsPage::btnAlertSettingClick);
@@ -116,20 +116,27 @@ void TAlertsPage::BuildActions() {
 }
 
 QList<QAction*> TAlertsPage::ToolbarActions() const {
-    return {btnAlertBlockEvent_, btnAlertOpen_, nullptr, btnAlertSetting_, nullptr,
-            btnAlertClear_};
+    return {btnAlertBlockEvent_, btnAlertOpen_, nullptr, btnAlertSetting_, nullptr, btnAlertClear_};
 }
 
-void TAlertsPage::EnsureLoaded() { RefreshAlerts(); }
+void TAlertsPage::EnsureLoaded() {
+    RefreshAlerts();
+}
 
-void TAlertsPage::Reset() { grid_->setRowCount(0); }
+void TAlertsPage::Reset() {
+    grid_->setRowCount(0);
+}
 
 QString TAlertsPage::StatusText(int status) {
     switch (status) {
-    case 0: return QStringLiteral("Disabled");
-    case 1: return QStringLiteral("Successful");
-    case 2: return QStringLiteral("Fail");
-    default: return {};
+        case 0:
+            return QStringLiteral("Disabled");
+        case 1:
+            return QStringLiteral("Successful");
+        case 2:
+            return QStringLiteral("Fail");
+        default:
+            return {};
     }
 }
 
@@ -158,8 +165,8 @@ void TAlertsPage::RefreshAlerts() {
     }
     for (const THistoryAlert& alert : alerts)
         if (!shown.contains(alert.id))
-            AppendAlertRow(alert.id, alert.ct, QString::fromStdString(alert.message),
-                           alert.status, QString::fromStdString(alert.result));
+            AppendAlertRow(alert.id, alert.ct, QString::fromStdString(alert.message), alert.status,
+                           QString::fromStdString(alert.result));
     grid_->setUpdatesEnabled(true);
 }
 
@@ -209,14 +216,16 @@ void TAlertsPage::btnAlertBlockEventClick() {
     emit JumpToMoment(grid_->item(row, Time)->data(Qt::UserRole).toDouble());
 }
 
-void TAlertsPage::btnAlertSettingClick() { emit SettingRequested(); }
+void TAlertsPage::btnAlertSettingClick() {
+    emit SettingRequested();
+}
 
 void TAlertsPage::btnAlertClearClick() {
     if (grid_->rowCount() == 0)
         return;
-    const auto answer = MessageBox::question(this,
-                                             QStringLiteral("Do you want to clear all alert message?"),
-                                             QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer =
+        MessageBox::question(this, QStringLiteral("Do you want to clear all alert message?"),
+                             QMessageBox::Ok | QMessageBox::Cancel);
     if (answer != QMessageBox::Ok)
         return;
     TTraceInfo* history = History();

@@ -56,8 +56,12 @@ TDateEditBox::TDateEditBox(QWidget* parent)
     });
 }
 
-QDate TDateEditBox::Value() const { return editor_->date(); }
+QDate TDateEditBox::Value() const {
+    return editor_->date();
+}
 
-void TDateEditBox::SetValue(QDate date) { editor_->setDate(date); }
+void TDateEditBox::SetValue(QDate date) {
+    editor_->setDate(date);
+}
 
 }  // namespace quenvar::ui

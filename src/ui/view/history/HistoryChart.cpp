@@ -86,8 +86,9 @@ void THistoryChart::ShowPage(const TDaySeries& series, int page) {
         viewport()->update();
         return;
     }
-    const qint64 pageStart = QDateTimeFromDayNumber(day_).addSecs(
-        static_cast<qint64>(page_) * TDaySeries::kSecondsPerPage).toMSecsSinceEpoch();
+    const qint64 pageStart = QDateTimeFromDayNumber(day_)
+                                 .addSecs(static_cast<qint64>(page_) * TDaySeries::kSecondsPerPage)
+                                 .toMSecsSinceEpoch();
     const std::span<const int> values = series.Page(page_);
     QList<QPointF> points;
     points.reserve(static_cast<qsizetype>(values.size()));
@@ -103,7 +104,9 @@ void THistoryChart::ClearPoints() {
     viewport()->update();
 }
 
-int THistoryChart::PointCount() const { return static_cast<int>(upper_->count()); }
+int THistoryChart::PointCount() const {
+    return static_cast<int>(upper_->count());
+}
 
 QList<qreal> THistoryChart::PointValues() const {
     QList<qreal> values;

@@ -35,16 +35,16 @@ long long IntegerValue(const TProcessItem& item, const TProcessColumn& column) {
 
 QVariant DisplayValue(const TProcessItem& item, const TProcessColumn& column) {
     switch (column.grid.cell) {
-    case TGridCell::Number:
-        return IntegerValue(item, column);
-    case TGridCell::Duration:
-        return DurationText(IntegerValue(item, column));
-    case TGridCell::Text:
-    case TGridCell::DateTime:
-        return QString::fromStdString(ColumnValueText(item, column));
-    case TGridCell::Image:
-    case TGridCell::None:
-        break;
+        case TGridCell::Number:
+            return IntegerValue(item, column);
+        case TGridCell::Duration:
+            return DurationText(IntegerValue(item, column));
+        case TGridCell::Text:
+        case TGridCell::DateTime:
+            return QString::fromStdString(ColumnValueText(item, column));
+        case TGridCell::Image:
+        case TGridCell::None:
+            break;
     }
     return {};
 }
@@ -59,7 +59,9 @@ void THistoryGridModel::SetSnapshot(TProcessList snapshot) {
     endResetModel();
 }
 
-void THistoryGridModel::Clear() { SetSnapshot({}); }
+void THistoryGridModel::Clear() {
+    SetSnapshot({});
+}
 
 int THistoryGridModel::ColumnIndex(const QString& name) {
     const auto columns = ProcessGridColumns();

@@ -15,10 +15,10 @@
 #include "DaySeries.h"
 #include "HistoryChart.h"
 #include "HistoryGridModel.h"
-#include "view/QtDateTime.h"
 #include "engine/history/HistoryReader.h"
 #include "engine/history/TraceInfo.h"
 #include "engine/process/ProcessColumns.h"
+#include "view/QtDateTime.h"
 #include "windows/ExecutingPanel.h"
 #include "windows/Icons.h"
 #include "windows/MessageBox.h"
@@ -158,7 +158,9 @@ void THistoryPage::Reset() {
     scrollBar_->setEnabled(false);
 }
 
-void THistoryPage::cxBarEditItemChange() { LoadDay(dateBox_->Value()); }
+void THistoryPage::cxBarEditItemChange() {
+    LoadDay(dateBox_->Value());
+}
 
 void THistoryPage::LoadDay(QDate day) {
     if (progressPanel_->Active())
@@ -200,7 +202,9 @@ void THistoryPage::LoadDay(QDate day) {
     progressPanel_->SetActive(false);
 }
 
-void THistoryPage::ShowChartPage(int position) { chart_->ShowPage(*series_, position); }
+void THistoryPage::ShowChartPage(int position) {
+    chart_->ShowPage(*series_, position);
+}
 
 void THistoryPage::MoveDate(int days) {
     const QDate shown = dateBox_->Value().isValid() ? dateBox_->Value() : QDate::currentDate();

@@ -23,25 +23,25 @@ const QSet<QString>& Keywords() {
             "database", "dbcc", "deallocate", "declare", "default", "delete", "deny", "desc",
             "disk", "distinct", "distributed", "double", "drop", "dump", "else", "end", "errlvl",
             "escape", "except", "exec", "execute", "exists", "exit", "external", "fetch", "file",
-            "fillfactor", "for", "foreign", "freetext", "from", "full", "function", "goto",
-            "grant", "group", "having", "holdlock", "identity", "identity_insert", "if", "in",
-            "index", "inner", "insert", "intersect", "into", "is", "join", "key", "kill", "left",
-            "like", "lineno", "load", "merge", "national", "nocheck", "nolock", "nonclustered",
-            "not", "null", "nullif", "of", "off", "offsets", "on", "open", "openquery", "option",
-            "or", "order", "outer", "over", "percent", "pivot", "plan", "primary", "print", "proc",
+            "fillfactor", "for", "foreign", "freetext", "from", "full", "function", "goto", "grant",
+            "group", "having", "holdlock", "identity", "identity_insert", "if", "in", "index",
+            "inner", "insert", "intersect", "into", "is", "join", "key", "kill", "left", "like",
+            "lineno", "load", "merge", "national", "nocheck", "nolock", "nonclustered", "not",
+            "null", "nullif", "of", "off", "offsets", "on", "open", "openquery", "option", "or",
+            "order", "outer", "over", "percent", "pivot", "plan", "primary", "print", "proc",
             "procedure", "public", "raiserror", "read", "readtext", "reconfigure", "references",
             "replication", "restore", "restrict", "return", "revoke", "right", "rollback",
             "rowcount", "rowguidcol", "rule", "save", "schema", "select", "session_user", "set",
-            "setuser", "shutdown", "some", "statistics", "system_user", "table", "textsize",
-            "then", "to", "top", "tran", "transaction", "trigger", "truncate", "union", "unique",
-            "unpivot", "update", "updatetext", "use", "user", "values", "varying", "view",
-            "waitfor", "when", "where", "while", "with", "writetext", "delay", "go", "try", "catch",
-            "throw", "output", "returns", "isolation", "level", "serializable", "committed",
-            "uncommitted", "repeatable", "snapshot", "nocount", "nowait", "rowlock", "updlock",
-            "tablock", "tablockx", "paglock", "xlock", "readpast", "readuncommitted",
+            "setuser", "shutdown", "some", "statistics", "system_user", "table", "textsize", "then",
+            "to", "top", "tran", "transaction", "trigger", "truncate", "union", "unique", "unpivot",
+            "update", "updatetext", "use", "user", "values", "varying", "view", "waitfor", "when",
+            "where", "while", "with", "writetext", "delay", "go", "try", "catch", "throw", "output",
+            "returns", "isolation", "level", "serializable", "committed", "uncommitted",
+            "repeatable", "snapshot", "nocount", "nowait", "rowlock", "updlock", "tablock",
+            "tablockx", "paglock", "xlock", "readpast", "readuncommitted",
             // types
-            "bigint", "binary", "bit", "char", "date", "datetime", "datetime2", "decimal",
-            "float", "image", "int", "money", "nchar", "ntext", "numeric", "nvarchar", "real",
+            "bigint", "binary", "bit", "char", "date", "datetime", "datetime2", "decimal", "float",
+            "image", "int", "money", "nchar", "ntext", "numeric", "nvarchar", "real",
             "smalldatetime", "smallint", "smallmoney", "sql_variant", "text", "time", "timestamp",
             "tinyint", "uniqueidentifier", "varbinary", "varchar", "xml"};
         QSet<QString> set;
@@ -76,7 +76,9 @@ TSqlHighlighter::TSqlHighlighter(QTextDocument* document)
       comment_(Coloured(kCommentColour)),
       identifier_(Coloured(kIdentifierColour)) {}
 
-bool TSqlHighlighter::IsKeyword(const QString& word) { return Keywords().contains(word.toLower()); }
+bool TSqlHighlighter::IsKeyword(const QString& word) {
+    return Keywords().contains(word.toLower());
+}
 
 void TSqlHighlighter::highlightBlock(const QString& text) {
     setCurrentBlockState(Normal);
@@ -96,8 +98,7 @@ void TSqlHighlighter::highlightBlock(const QString& text) {
             const int end = QuotedFrom(text, at + 1, '\'', string_);  // N'unicode text'
             setFormat(at, 1, string_);
             at = end;
-        }
-        else if (c == '"')
+        } else if (c == '"')
             at = QuotedFrom(text, at, '"', identifier_);
         else if (c == '[')
             at = QuotedFrom(text, at, ']', identifier_);

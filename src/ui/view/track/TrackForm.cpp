@@ -102,8 +102,8 @@ void TTrackForm::ShowSQL(const QString& caption, const QString& text) {
     ShowModally();
 }
 
-void TTrackForm::ShowText(const QString& caption, const QString& message,
-                          const QString& statusText, const QString& result, TDateTime time) {
+void TTrackForm::ShowText(const QString& caption, const QString& message, const QString& statusText,
+                          const QString& result, TDateTime time) {
     cxPageControl_->setCurrentIndex(TextPage);
     setWindowTitle(caption);
     infoMemo_->clear();
@@ -136,14 +136,18 @@ void TTrackForm::ShowText(const QString& caption, const QString& message,
     ShowModally();
 }
 
-int TTrackForm::CurrentPage() const { return cxPageControl_->currentIndex(); }
+int TTrackForm::CurrentPage() const {
+    return cxPageControl_->currentIndex();
+}
 
 void TTrackForm::SetShowWithoutWaiting(bool on) {
     showWithoutWaiting = on;
     shownCount = 0;
 }
 
-int TTrackForm::ShownCount() { return shownCount; }
+int TTrackForm::ShownCount() {
+    return shownCount;
+}
 
 void TTrackForm::ShowModally() {
     if (QScreen* screen = QGuiApplication::primaryScreen())
