@@ -4,7 +4,9 @@
 // fetched from their source (each server's 200 values copied), composed on the off-screen buffer
 // and copied to the window. Measured for the smallest band height (25) and the designed one (44),
 // each server with a full, lively series. Runs on the offscreen platform unless another is set;
-// QT_SCALE_FACTOR=2 measures a HiDPI screen.
+// QT_SCALE_FACTOR=2 measures a HiDPI screen. Wall time counts what other programs take from the
+// processor meanwhile; the thread's processor time does not, so on a busy machine it is the
+// steadier figure.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -71,19 +74,17 @@ QList<TDropZoneBand> Bands(const std::vector<Server>& servers) {
     return bands;
 }
 
-void Measure(const char* label, TSuspendForm& strip, int paints) {
-    const qreal ratio = strip.devicePixelRatioF();
-    QImage window(strip.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-    window.setDevicePixelRatio(ratio);
-    std::vector<double> times;
-    times.reserve(static_cast<size_t>(paints));
-    strip.render(&window);  // warm-up: the buffer is allocated once
-    for (int i = 0; i < paints; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        strip.render(&window);
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
+double ThreadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct Figures {
+    double mean, median, p95, max;
+};
+
+Figures Summarise(std::vector<double> times) {
     std::sort(times.begin(), times.end());
     double sum = 0;
     for (double t : times)
@@ -91,8 +92,31 @@ void Measure(const char* label, TSuspendForm& strip, int paints) {
     const auto at = [&](double q) {
         return times[std::min(times.size() - 1, static_cast<size_t>(q * times.size()))];
     };
-    std::printf("%-26s %4dx%-5d  mean %.3f ms  median %.3f ms  p95 %.3f ms  max %.3f ms\n", label,
-                strip.width(), strip.height(), sum / paints, at(0.5), at(0.95), times.back());
+    return {sum / times.size(), at(0.5), at(0.95), times.back()};
+}
+
+void Measure(const char* label, TSuspendForm& strip, int paints) {
+    const qreal ratio = strip.devicePixelRatioF();
+    QImage window(strip.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    window.setDevicePixelRatio(ratio);
+    std::vector<double> wall, processor;
+    wall.reserve(static_cast<size_t>(paints));
+    processor.reserve(static_cast<size_t>(paints));
+    strip.render(&window);  // warm-up: the buffer is allocated once
+    for (int i = 0; i < paints; ++i) {
+        QElapsedTimer timer;
+        const double cpuStart = ThreadMilliseconds();
+        timer.start();
+        strip.render(&window);
+        wall.push_back(timer.nsecsElapsed() / 1e6);
+        processor.push_back(ThreadMilliseconds() - cpuStart);
+    }
+    const Figures w = Summarise(wall);
+    const Figures p = Summarise(processor);
+    std::printf("%-28s %4dx%-5d wall: mean %.3f median %.3f p95 %.3f max %.3f ms\n", label,
+                strip.width(), strip.height(), w.mean, w.median, w.p95, w.max);
+    std::printf("%-28s %10s processor: mean %.3f median %.3f p95 %.3f max %.3f ms\n", "", "",
+                p.mean, p.median, p.p95, p.max);
 }
 
 }  // namespace

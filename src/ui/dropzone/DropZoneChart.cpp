@@ -11,7 +11,6 @@ namespace quenvar::ui {
 namespace {
 
 const QColor kAreaColor(255, 0, 0);
-const QColor kLineColor(176, 0, 0);
 constexpr double kRangeBottom = -0.5;
 
 }  // namespace
@@ -33,8 +32,8 @@ void DropZoneChart::Paint(QPainter& painter, const QRect& area, const std::vecto
     outline_.resize(count + 2);
     for (int i = 0; i < count; ++i) {
         const double value = std::clamp(values[static_cast<size_t>(i)], kRangeBottom, top);
-        const int x = area.left() + static_cast<int>(std::lround(i * slotWidth));
-        const int y = baseline - static_cast<int>(std::lround((value - kRangeBottom) * pixelsPerValue));
+        const int x = area.left() + static_cast<int>(i * slotWidth + 0.5);
+        const int y = baseline - static_cast<int>((value - kRangeBottom) * pixelsPerValue + 0.5);
         outline_[i] = QPoint(x, y);
     }
     outline_[count] = QPoint(outline_[count - 1].x(), baseline);
@@ -45,10 +44,6 @@ void DropZoneChart::Paint(QPainter& painter, const QRect& area, const std::vecto
     painter.setPen(Qt::NoPen);
     painter.setBrush(kAreaColor);
     painter.drawPolygon(outline_);
-    if (count > 1) {
-        painter.setPen(QPen(kLineColor, 0));
-        painter.drawPolyline(outline_.constData(), count);
-    }
     painter.restore();
 }
 

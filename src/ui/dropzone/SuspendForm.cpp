@@ -60,6 +60,7 @@ TSuspendForm::TSuspendForm(QWidget* parent)
     small.setPixelSize(kTextPixelSize);
     small.setStyleStrategy(QFont::PreferAntialias);
     setFont(small);
+    names_.SetFont(small);
 
     formSettings_ = new TFormSettings(this);
     formSettings_->SetKeyName(kSettingsKey);
@@ -170,16 +171,15 @@ void TSuspendForm::ComposeBuffer() {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
                        static_cast<int>(std::ceil(height() * ratio)));
+    // Opaque: copying it to the window is a plain copy, no blending.
     if (buffer_.size() != pixels)
-        buffer_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        buffer_ = QImage(pixels, QImage::Format_RGB32);
     buffer_.setDevicePixelRatio(ratio);
-    buffer_.fill(kFrameColor);
+    buffer_.fill(kBackground);
 
     QPainter painter(&buffer_);
-    painter.setPen(kBorderColor);
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
     const QRect client = rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
-    painter.fillRect(client, kBackground);
+    PaintFrame(painter);
     painter.setFont(font());
     if (rowCount_ == -1) {
         painter.setPen(kTextColor);
@@ -194,6 +194,16 @@ void TSuspendForm::ComposeBuffer() {
     PaintBands(painter);
 }
 
+void TSuspendForm::PaintFrame(QPainter& painter) {
+    const int w = width(), h = height();
+    painter.fillRect(0, 0, w, kFrame, kFrameColor);
+    painter.fillRect(0, h - kFrame, w, kFrame, kFrameColor);
+    painter.fillRect(0, kFrame, kFrame, h - 2 * kFrame, kFrameColor);
+    painter.fillRect(w - kFrame, kFrame, kFrame, h - 2 * kFrame, kFrameColor);
+    painter.setPen(kBorderColor);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 void TSuspendForm::PaintBands(QPainter& painter) {
     if (!bandSource_)
         return;
@@ -201,7 +211,6 @@ void TSuspendForm::PaintBands(QPainter& painter) {
     const QRect client = rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
     painter.setClipRect(client);
     painter.setPen(kTextColor);
-    const QFontMetrics metrics = painter.fontMetrics();
     int row = 0;
     // The last server of the list is the top band.
     for (auto band = bands.crbegin(); band != bands.crend(); ++band, ++row) {
@@ -210,9 +219,8 @@ void TSuspendForm::PaintBands(QPainter& painter) {
             break;
         if (!band->Connecting)
             chart_.Paint(painter, area, band->Values);
-        const QRect textArea = area.adjusted(1, 1, -1, 0);
-        painter.drawText(textArea, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
-                         metrics.elidedText(band->DisplayName, Qt::ElideRight, textArea.width()));
+        painter.drawStaticText(area.topLeft() + QPoint(1, 1),
+                               names_.Text(band->DisplayName, area.width() - 2));
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "dropzone/DropZoneBand.h"
+#include "dropzone/BandNames.h"
 #include "dropzone/DropZoneChart.h"
 
 class QAction;
@@ -85,6 +86,7 @@ private:
     void PlaceAtCreation();
     void KeepWithinReach();
     void ComposeBuffer();
+    void PaintFrame(QPainter& painter);
     void PaintBands(QPainter& painter);
     Qt::Edges EdgesAt(const QPoint& position) const;
     void ResizeByFrame(const QPoint& globalPosition);
@@ -105,6 +107,7 @@ private:
 
     QImage buffer_;
     DropZoneChart chart_;
+    BandNames names_;
     TFormSettings* formSettings_;
     QTimer* timerUpdate_;
     QMenu* popupSuspend_;
