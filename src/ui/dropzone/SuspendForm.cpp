@@ -26,6 +26,7 @@ const QColor kFrameColor(129, 169, 226);
 const QColor kBorderColor(59, 97, 156);
 const QColor kTextColor(128, 128, 128);
 const QColor kTitleColor(64, 64, 64);
+const QColor kSeparatorColor(196, 214, 240);  // the line between two bands
 constexpr int kTextPixelSize = 10;
 
 struct TransparenceChoice {
@@ -49,7 +50,8 @@ QList<QRect> AvailableScreenAreas() {
 }  // namespace
 
 TSuspendForm::TSuspendForm(QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      names_(kTextColor, kBackground) {
     setObjectName(QStringLiteral("TSuspendForm"));
     setWindowTitle(QStringLiteral("Quenvar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -210,7 +212,7 @@ void TSuspendForm::PaintBands(QPainter& painter) {
     const QList<TDropZoneBand> bands = bandSource_();
     const QRect client = rect().adjusted(kFrame, kFrame, -kFrame, -kFrame);
     painter.setClipRect(client);
-    painter.setPen(kTextColor);
+    const qreal ratio = devicePixelRatioF();
     int row = 0;
     // The last server of the list is the top band.
     for (auto band = bands.crbegin(); band != bands.crend(); ++band, ++row) {
@@ -219,8 +221,8 @@ void TSuspendForm::PaintBands(QPainter& painter) {
             break;
         if (!band->Connecting)
             chart_.Paint(painter, area, band->Values);
-        painter.drawStaticText(area.topLeft() + QPoint(1, 1),
-                               names_.Text(band->DisplayName, area.width() - 2));
+        painter.drawImage(area.topLeft(), names_.Image(band->DisplayName, area.width(), ratio));
+        painter.fillRect(area.left(), area.bottom() + 1, area.width(), 1, kSeparatorColor);
     }
 }
 
