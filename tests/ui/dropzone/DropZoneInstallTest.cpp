@@ -17,14 +17,17 @@
 #include "engine/servertree/TreeNodes.h"
 #include "platform/Guid.h"
 #include "registry/MainForm.h"
+#include "simserver/SimServer.h"
 
 using namespace quenvar;
 using namespace quenvar::ui;
 
 namespace {
 
-// Servers whose password is not remembered: they wait for the user and never connect here.
-void WriteServerList(const std::string& path, const std::vector<std::string>& aliases) {
+// Servers whose password is not remembered wait for the user and never connect here; with a
+// simulator's port the last one connects to it at the first activation.
+void WriteServerList(const std::string& path, const std::vector<std::string>& aliases,
+                     uint16_t connectingPort = 0) {
     TTreeNodes nodes;
     TServerList servers;
     TTreeNode* group = nodes.AddChild(nullptr, "Production", TreeImage::Group);
@@ -35,9 +38,23 @@ void WriteServerList(const std::string& path, const std::vector<std::string>& al
         server->Settings.LoginName = "sa";
         server->Settings.RememberPassword = false;
         server->Settings.Alias = alias;
+        if (connectingPort != 0 && alias == aliases.back()) {
+            server->Settings.ServerName = "127.0.0.1," + std::to_string(connectingPort);
+            server->Settings.Password = "demo";
+            server->Settings.RememberPassword = true;
+            server->Settings.ConectionTimeOut = 3;
+            server->Settings.ExecutionTimeOut = 10;
+        }
         nodes.AddChild(group, server->DisplayName(), TreeImage::None, server);
     }
     TServerListFile(path).SaveServerListFile(nodes);
+}
+
+bool Connecting(TMainForm& mainForm, const QString& name) {
+    for (const TDropZoneBand& band : ServerBands(mainForm))
+        if (band.DisplayName == name)
+            return band.Connecting;
+    return false;
 }
 
 }  // namespace
@@ -81,6 +98,18 @@ private slots:
         QCOMPARE(bands[2].DisplayName, QString("Gamma"));
         QVERIFY(!bands[1].Connecting);
         QVERIFY(bands[1].Values.empty());
+    }
+
+    void aServerBeingConnectedIsMarkedConnecting() {
+        qsim::SimServer simulator;
+        const uint16_t port = simulator.Start("127.0.0.1", 0);
+        WriteServerList(ServerListFilePath(), {"Alpha", "Held"}, port);
+        simulator.Command("fault delay 1 2000");  // the connect attempt waits on the server
+        mainForm_->FirstActivation();
+        QTRY_VERIFY_WITH_TIMEOUT(Connecting(*mainForm_, "Held"), 5000);
+        QVERIFY(!Connecting(*mainForm_, "Alpha"));
+        QTRY_VERIFY_WITH_TIMEOUT(!Connecting(*mainForm_, "Held"), 15000);
+        mainForm_.reset();  // its servers end before the simulator
     }
 
     void monitorButtonAndHideFollowTheStrip() {
