@@ -131,9 +131,10 @@ int main(int argc, char** argv) {
     const std::vector<Server> servers = LivelyServers(options.servers);
     TSuspendForm strip;
     strip.SetBandSource([&servers] { return Bands(servers); });
-    std::printf("drop zone strip, %d servers, %d paints each, scale %.1f (target: 2 ms or less "
-                "per paint)\n",
-                options.servers, options.paints, strip.devicePixelRatioF());
+    std::printf(
+        "drop zone strip, %d servers, %d paints each, scale %.1f (target: 2 ms or less "
+        "per paint)\n",
+        options.servers, options.paints, strip.devicePixelRatioF());
     strip.SetRowCount(options.servers);
 
     strip.resize(TSuspendForm::kMaxWidth, options.servers * TSuspendForm::kMinRowHeight + 6);

@@ -23,7 +23,8 @@ QList<TDropZoneBand> ServerBands(TMainForm& mainForm) {
             continue;
         const auto& values = view->DropZone().Values();
         bands.push_back(TDropZoneBand{QString::fromStdString(server->DisplayName()),
-                                      server->Refreshing(), {values.begin(), values.end()}});
+                                      server->Refreshing(),
+                                      {values.begin(), values.end()}});
     }
     return bands;
 }

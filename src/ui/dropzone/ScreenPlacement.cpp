@@ -27,8 +27,7 @@ bool ScreenPlacement::IsReachable(const QRect& window, const QList<QRect>& scree
     const int needHeight = std::min(kGrabHeight, window.height());
     return std::any_of(screens.begin(), screens.end(), [&](const QRect& screen) {
         const QRect visible = window.intersected(screen);
-        return !visible.isEmpty() && visible.width() >= needWidth &&
-               visible.height() >= needHeight;
+        return !visible.isEmpty() && visible.width() >= needWidth && visible.height() >= needHeight;
     });
 }
 

@@ -83,7 +83,9 @@ TSuspendForm::TSuspendForm(QWidget* parent)
     timerUpdate_->start();
 }
 
-TSuspendForm::~TSuspendForm() { formSettings_->Store(); }
+TSuspendForm::~TSuspendForm() {
+    formSettings_->Store();
+}
 
 void TSuspendForm::SetBandSource(std::function<QList<TDropZoneBand>()> source) {
     bandSource_ = std::move(source);
@@ -151,8 +153,7 @@ void TSuspendForm::BuildPopup() {
 void TSuspendForm::PlaceAtCreation() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    setGeometry(area.left() + area.width() - 180, area.top() + 30, kCreationWidth,
-                kCreationHeight);
+    setGeometry(area.left() + area.width() - 180, area.top() + 30, kCreationWidth, kCreationHeight);
 }
 
 void TSuspendForm::KeepWithinReach() {
@@ -293,8 +294,8 @@ void TSuspendForm::mouseMoveEvent(QMouseEvent* event) {
         const Qt::Edges edges = EdgesAt(event->position().toPoint());
         const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
         const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
-        const bool falling = edges == (Qt::TopEdge | Qt::LeftEdge) ||
-                             edges == (Qt::BottomEdge | Qt::RightEdge);
+        const bool falling =
+            edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
         if (horizontal && vertical)
             setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
         else if (horizontal)
@@ -344,8 +345,8 @@ void TSuspendForm::ResizeByFrame(const QPoint& globalPosition) {
     if (sizingEdges_ & Qt::RightEdge)
         target.setWidth(std::clamp(sizingStart_.width() + moved.x(), least.width(), most.width()));
     if (sizingEdges_ & Qt::TopEdge)
-        target.setTop(target.bottom() + 1 - std::clamp(sizingStart_.height() - moved.y(),
-                                                       least.height(), most.height()));
+        target.setTop(target.bottom() + 1 -
+                      std::clamp(sizingStart_.height() - moved.y(), least.height(), most.height()));
     if (sizingEdges_ & Qt::BottomEdge)
         target.setHeight(
             std::clamp(sizingStart_.height() + moved.y(), least.height(), most.height()));

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <functional>
 
-#include "dropzone/DropZoneBand.h"
 #include "dropzone/BandNames.h"
+#include "dropzone/DropZoneBand.h"
 #include "dropzone/DropZoneChart.h"
 
 class QAction;

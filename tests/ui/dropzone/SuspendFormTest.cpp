@@ -23,7 +23,9 @@ namespace {
 
 const std::string kPositionKey = "Ostrel Software\\Quenvar\\Monitor\\Position";
 
-bool IsRed(QRgb pixel) { return qRed(pixel) > 150 && qGreen(pixel) < 70 && qBlue(pixel) < 70; }
+bool IsRed(QRgb pixel) {
+    return qRed(pixel) > 150 && qGreen(pixel) < 70 && qBlue(pixel) < 70;
+}
 
 // Text in the strip's greys, anti-aliased against its light blue background.
 bool IsGreyText(QRgb pixel, int darkerThan) {
@@ -47,7 +49,9 @@ int GreyTextPixels(const QImage& image, const QRect& area, int darkerThan = 200)
     return count;
 }
 
-QImage Picture(TSuspendForm& strip) { return strip.grab().toImage(); }
+QImage Picture(TSuspendForm& strip) {
+    return strip.grab().toImage();
+}
 
 TDropZoneBand Band(const QString& name, std::vector<double> values, bool connecting = false) {
     return TDropZoneBand{name, connecting, std::move(values)};
@@ -271,8 +275,8 @@ private slots:
         QTest::addColumn<QRect>("expected");
         const QRect wide(0, 0, 1920, 1080);
         const QRect right(1920, 0, 1280, 1024);
-        QTest::newRow("on the screen") << QRect(100, 30, 198, 138) << QList<QRect>{wide}
-                                       << QRect(100, 30, 198, 138);
+        QTest::newRow("on the screen")
+            << QRect(100, 30, 198, 138) << QList<QRect>{wide} << QRect(100, 30, 198, 138);
         QTest::newRow("first place, partly past the right edge")
             << QRect(1740, 30, 198, 50) << QList<QRect>{wide} << QRect(1740, 30, 198, 50);
         QTest::newRow("unplugged monitor on the right")
@@ -287,8 +291,8 @@ private slots:
         QTest::newRow("taller than the screen")
             << QRect(0, 2000, 198, 1250) << QList<QRect>{QRect(0, 0, 800, 600)}
             << QRect(0, 0, 198, 600);
-        QTest::newRow("no screen at all") << QRect(5000, 5000, 198, 50) << QList<QRect>{}
-                                          << QRect(5000, 5000, 198, 50);
+        QTest::newRow("no screen at all")
+            << QRect(5000, 5000, 198, 50) << QList<QRect>{} << QRect(5000, 5000, 198, 50);
     }
 
     void placementOffEveryScreenComesBackOnTheNearest() {
@@ -302,9 +306,8 @@ private slots:
         StorePosition(5000, 3000, 220, 138);
         TSuspendForm strip;
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY2(screen.contains(strip.geometry()), qPrintable(QString("%1,%2")
-                                                                   .arg(strip.x())
-                                                                   .arg(strip.y())));
+        QVERIFY2(screen.contains(strip.geometry()),
+                 qPrintable(QString("%1,%2").arg(strip.x()).arg(strip.y())));
         QCOMPARE(strip.size(), QSize(220, 138));
 
         // A screen lost while the strip was hidden: it comes back when shown.
