@@ -11,6 +11,8 @@
 
 #include "DemoProfile.h"
 #include "DesktopDemo.h"
+#include "dropzone/DropZoneInstaller.h"
+#include "dropzone/SuspendForm.h"
 #include "engine/clock/EngineClock.h"
 #include "engine/options/Options.h"
 #include "engine/serverlist/ServerListFile.h"
@@ -92,6 +94,7 @@ int main(int argc, char** argv) {
     QObject::connect(&mainForm, &ui::TMainForm::Closed, &app, &QApplication::exit);
     ui::MainFormDialogs dialogs;
     dialogs.CheckForUpdates = [](QWidget* parent) { ui::TCheckUpdatesForm::ShowModal(parent); };
+    const std::unique_ptr<ui::TSuspendForm> dropZone = ui::InstallDropZone(mainForm, dialogs);
     mainForm.SetDialogs(std::move(dialogs));
 
     // The desktop session ending (SIGTERM, SIGINT, SIGHUP) ends the program in order without
@@ -115,6 +118,8 @@ int main(int argc, char** argv) {
                      [&mainForm](QSessionManager&) { mainForm.SaveServerList(); });
 
     const TOption options = Options.Snapshot();
+    if (options.ShowMonitorWindow)
+        dropZone->show();
     if (options.AutoMinimize && ui::TTrayIcon::IsAvailable()) {
         mainForm.FirstActivation();
     } else {

@@ -106,6 +106,9 @@ public:
     void DrawSelectedPath();
     void FillListView();
     void ServerConnectDone(TServerInfo& server);
+    // Shows and restores the window and brings it to the front (a double click on the tray icon
+    // or on the drop zone strip).
+    void TrayIconDblClick();
     void ShowServerProblem(TServerInfo& server);
 
     // Whole-window operations, also run by the actions.
@@ -152,7 +155,6 @@ private:
     void ListViewDblClick(QListWidgetItem* item);
     void TreeViewServerListDblClick(TTreeNode* node);
     void MinimizeActionExecute();
-    void TrayIconDblClick();
     // Runs then() on the UI thread once ready() holds, without blocking the event loop; the
     // window is busy (hourglass, tree held) meanwhile.
     void WhenReady(std::function<bool()> ready, std::function<void()> then);
