@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "PollLagClock.h"
+#include "support/Percentile.h"
 #include "support/ScratchProfile.h"
 #include "support/SimulatorChild.h"
 #include "engine/sqlserver/ConnectionBuilder.h"
@@ -139,29 +140,11 @@ TConnectionProperties Registration(uint16_t port, int zeros) {
     return server;
 }
 
-void SetOptions(const BenchOptions& bench) {
-    TOption options;
-    options.AutoStart = true;
-    options.RefreshInterval = bench.interval;
-    options.AlertSetting = true;
-    options.AlertSeconds = 30;
-    options.SentToSetting = false;
-    Options.Replace(options);
-}
-
 // Loads the ODBC driver once, so that its libraries do not count as the first server's memory.
 void WarmUp(uint16_t port) {
     TSqlConnection connection;
     ApplyConnectionProperties(Registration(port, 0), connection);
     connection.Connect();
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = static_cast<size_t>(fraction * static_cast<double>(values.size() - 1));
-    return values[index];
 }
 
 void RaiseOpenFileLimit() {
@@ -176,7 +159,7 @@ int Run(const BenchOptions& bench) {
     RaiseOpenFileLimit();
     ScratchProfile profile;
     SimulatorChild simulators(bench.simulators);  // before any thread of this process
-    SetOptions(bench);
+    UseMonitoringOptions(bench.interval);
     WarmUp(simulators.Ports()[0]);
 
     PollLagClock clock(bench.interval);

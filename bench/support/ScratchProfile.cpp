@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "engine/options/Options.h"
+
 namespace quenvar {
 
 ScratchProfile::ScratchProfile() {
@@ -19,6 +21,16 @@ ScratchProfile::ScratchProfile() {
 ScratchProfile::~ScratchProfile() {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
+}
+
+void UseMonitoringOptions(int refreshInterval) {
+    TOption options;
+    options.AutoStart = true;
+    options.RefreshInterval = refreshInterval;
+    options.AlertSetting = true;
+    options.AlertSeconds = 30;
+    options.SentToSetting = false;
+    Options.Replace(options);
 }
 
 }  // namespace quenvar

@@ -19,4 +19,8 @@ private:
     std::string root_;
 };
 
+// The options of a monitoring benchmark: every server starts at once and polls at the interval;
+// alerts are stored but no mail is sent.
+void UseMonitoringOptions(int refreshInterval);
+
 }  // namespace quenvar

@@ -21,6 +21,7 @@
 #include "engine/servertree/TreeImages.h"
 #include "engine/servertree/TreeNodes.h"
 #include "registry/MainForm.h"
+#include "support/Percentile.h"
 #include "support/ScratchProfile.h"
 #include "support/SimulatorChild.h"
 
@@ -74,23 +75,6 @@ void WriteServerList(const BenchOptions& bench, const std::vector<uint16_t>& por
     TServerListFile(ServerListFilePath()).SaveServerListFile(nodes);
 }
 
-void SetOptions(const BenchOptions& bench) {
-    TOption options;
-    options.AutoStart = true;
-    options.RefreshInterval = bench.interval;
-    options.AlertSetting = true;
-    options.AlertSeconds = 30;
-    options.SentToSetting = false;
-    Options.Replace(options);
-}
-
-double Percentile(std::vector<double> values, double fraction) {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<size_t>(fraction * static_cast<double>(values.size() - 1))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,7 +84,7 @@ int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    SetOptions(bench);
+    UseMonitoringOptions(bench.interval);
     WriteServerList(bench, simulators.Ports());
 
     QElapsedTimer startup;
