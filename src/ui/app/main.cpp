@@ -11,6 +11,7 @@
 
 #include "DemoProfile.h"
 #include "DesktopDemo.h"
+#include "dialogs/InstallDialogs.h"
 #include "engine/clock/EngineClock.h"
 #include "engine/options/Options.h"
 #include "engine/serverlist/ServerListFile.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     QObject::connect(&mainForm, &ui::TMainForm::Closed, &app, &QApplication::exit);
     ui::MainFormDialogs dialogs;
     dialogs.CheckForUpdates = [](QWidget* parent) { ui::TCheckUpdatesForm::ShowModal(parent); };
+    ui::InstallDialogs(dialogs, &mainForm);
     mainForm.SetDialogs(std::move(dialogs));
 
     // The desktop session ending (SIGTERM, SIGINT, SIGHUP) ends the program in order without

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+
+class QLineEdit;
+
+namespace quenvar::ui {
+
+// Keeps a line edit to the digits "0" to "9": a typed character that is not a digit is
+// discarded, while Backspace, Delete, the cursor keys, selection and the editing shortcuts work
+// as usual. A paste (keyboard or context menu) is taken when the clipboard holds digits only and
+// discarded otherwise; dropping text is off. The filter is a child of the edit.
+class TNumberFieldFilter : public QObject {
+    Q_OBJECT
+public:
+    static TNumberFieldFilter* Install(QLineEdit* edit);
+
+    // True when the text is one or more of "0" to "9".
+    static bool IsDigits(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit TNumberFieldFilter(QLineEdit* edit);
+    void Paste();
+
+    QLineEdit* edit_;
+};
+
+}  // namespace quenvar::ui
