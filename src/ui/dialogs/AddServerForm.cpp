@@ -141,6 +141,7 @@ QWidget* TAddServerForm::BuildGeneralPage() {
     editPassword_ = new QLineEdit(page);
     editPassword_->setObjectName(QStringLiteral("EditPassword"));
     editPassword_->setEchoMode(QLineEdit::Password);
+    editPassword_->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     labelPassword_ = BuddyLabel(QStringLiteral("Password:"), editPassword_, page);
     labelPassword_->setObjectName(QStringLiteral("LabelPassword"));
     checkBoxSavePassword_ = new QCheckBox(QStringLiteral("&Remember password"), page);
@@ -183,7 +184,7 @@ QWidget* TAddServerForm::BuildGeneralPage() {
     server->setColumnMinimumWidth(1, labelWidth);
     for (QGridLayout* grid : {server, login, group})
         grid->setHorizontalSpacing(6);
-    login->setColumnMinimumWidth(1, labelWidth - 24 - 6);
+    login->setColumnMinimumWidth(1, labelWidth - 24);
     group->setColumnMinimumWidth(1, labelWidth);
 
     connect(radioButtonWinLogin_, &QRadioButton::clicked, this,

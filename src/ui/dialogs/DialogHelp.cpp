@@ -1,5 +1,6 @@
 #include "dialogs/DialogHelp.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QKeySequence>
 #include <QShortcut>
@@ -23,6 +24,9 @@ TDialogHelp::TDialogHelp(QWidget* dialog, std::function<QString()> topic)
     : QObject(dialog), dialog_(dialog), topic_(std::move(topic)) {
     dialog->setWindowFlag(Qt::WindowContextHelpButtonHint, true);
     dialog->installEventFilter(this);
+    // Where the platform reports the title bar's help button to the application rather than to
+    // the window, the request is taken while this dialog is the active window.
+    qApp->installEventFilter(this);
     auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
     f1->setContext(Qt::WindowShortcut);
     connect(f1, &QShortcut::activated, this, &TDialogHelp::Show);
@@ -41,6 +45,14 @@ void TDialogHelp::Show() {
 }
 
 bool TDialogHelp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp) {
+        if (event->type() != QEvent::EnterWhatsThisMode ||
+            QApplication::activeWindow() != dialog_)
+            return false;
+        QWhatsThis::leaveWhatsThisMode();
+        Show();
+        return true;
+    }
     if (watched != dialog_)
         return false;
     switch (event->type()) {

@@ -88,6 +88,7 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent), sendMail_(SendMail)
     listView_->setSelectionMode(QAbstractItemView::SingleSelection);
     listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView_->setSpacing(2);
     listView_->setFixedWidth(listView_->fontMetrics().horizontalAdvance(QStringLiteral("Mail Server")) +
                              40);
     body->addWidget(listView_);
@@ -295,6 +296,8 @@ QWidget* TOptionForm::BuildMailPage() {
     mailAccountEdit_ = LineEdit(QStringLiteral("MailAccountEdit"), page);
     mailPasswordEdit_ = LineEdit(QStringLiteral("MailPasswordEdit"), page);
     mailPasswordEdit_->setEchoMode(QLineEdit::Password);
+    mailPasswordEdit_->setStyleSheet(
+        QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
     mailFromAddresEdit_ = LineEdit(QStringLiteral("MailFromAddresEdit"), page);
     addRow(QStringLiteral("MailServerLabel"), QStringLiteral("Mail Server"), mailServerEdit_);
     addRow(QStringLiteral("MailPortLabel"), QStringLiteral("Port"), mailPortEdit_);
@@ -351,6 +354,7 @@ void TOptionForm::FillControls(const TOption& o) {
     checkBoxLatch_->setChecked(o.IgnoreLatch);
     checkBoxReconnect_->setChecked(o.AutoReconnect);
     editLogFile_->setText(QString::fromStdString(o.LogFile));
+    editLogFile_->setCursorPosition(0);
     checkBoxAutoDelete_->setChecked(o.DeleteSetting);
     autoDelete_->Edit()->setText(QString::number(o.DeleteDays));
     checkBoxUseAlerts_->setChecked(o.AlertSetting);
