@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -9,6 +10,16 @@
 #include <QMenu>
 
 namespace quenvar::ui {
+
+QAction* TNumberFieldFilter::PasteAction(const QMenu& menu) {
+    // Newer Qt names the standard actions; older Qt is recognised by the caption it gives it.
+    const QString caption = QCoreApplication::translate("QLineEdit", "&Paste");
+    for (QAction* action : menu.actions())
+        if (action->objectName() == QLatin1String("edit-paste") ||
+            action->text().section(QLatin1Char('\t'), 0, 0) == caption)
+            return action;
+    return nullptr;
+}
 
 TNumberFieldFilter* TNumberFieldFilter::Install(QLineEdit* edit) {
     return new TNumberFieldFilter(edit);
@@ -58,7 +69,7 @@ bool TNumberFieldFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::ContextMenu) {
         auto* context = static_cast<QContextMenuEvent*>(event);
         QMenu* menu = edit_->createStandardContextMenu();
-        if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
+        if (QAction* paste = PasteAction(*menu)) {
             disconnect(paste, &QAction::triggered, nullptr, nullptr);
             connect(paste, &QAction::triggered, this, &TNumberFieldFilter::Paste);
         }

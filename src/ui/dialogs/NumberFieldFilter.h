@@ -2,7 +2,9 @@
 
 #include <QObject>
 
+class QAction;
 class QLineEdit;
+class QMenu;
 
 namespace quenvar::ui {
 
@@ -17,6 +19,8 @@ public:
 
     // True when the text is one or more of "0" to "9".
     static bool IsDigits(const QString& text);
+    // The Paste entry of a line edit's standard context menu; none when it has none.
+    static QAction* PasteAction(const QMenu& menu);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 
 #include "dialogs/AddServerForm.h"
 #include "dialogs/DialogHelp.h"
+#include "dialogs/NumberFieldFilter.h"
 #include "dialogs/ServerNameComboBox.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/monitor/ServerList.h"
@@ -315,9 +318,27 @@ private slots:
         QGuiApplication::clipboard()->setText(QStringLiteral("12ab"));
         QTest::keySequence(packet, QKeySequence::Paste);
         QCOMPARE(packet->text(), QStringLiteral("1024"));
+        // The context menu's Paste follows the same rule.
+        auto pasteFromMenu = [packet](const QString& clipboard) {
+            QGuiApplication::clipboard()->setText(clipboard);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(2, 2),
+                                    packet->mapToGlobal(QPoint(2, 2)));
+            QApplication::sendEvent(packet, &event);
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QVERIFY(menu);
+            QAction* paste = TNumberFieldFilter::PasteAction(*menu);
+            QVERIFY(paste);
+            paste->trigger();
+            menu->close();
+        };
+        pasteFromMenu(QStringLiteral("x9"));
+        QCOMPARE(packet->text(), QStringLiteral("1024"));
+        QTest::keyClick(packet, Qt::Key_Backspace);
+        pasteFromMenu(QStringLiteral("8"));
+        QCOMPARE(packet->text(), QStringLiteral("1028"));
         // The up arrow writes with the thousands separator.
         QTest::keyClick(packet, Qt::Key_Up);
-        QCOMPARE(packet->text(), QStringLiteral("1,025"));
+        QCOMPARE(packet->text(), QStringLiteral("1,029"));
     }
 
     void serverNameListComesFromTheBrowserOnce() {
