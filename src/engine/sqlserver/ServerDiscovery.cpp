@@ -175,8 +175,8 @@ std::vector<TBrowserInstance> ParseBrowserResponse(const std::string& datagram) 
         size_t from = 0;
         while (from <= record.size()) {
             const size_t semi = record.find(';', from);
-            tokens.push_back(record.substr(from, semi == std::string::npos ? std::string::npos
-                                                                            : semi - from));
+            tokens.push_back(
+                record.substr(from, semi == std::string::npos ? std::string::npos : semi - from));
             if (semi == std::string::npos)
                 break;
             from = semi + 1;
@@ -230,8 +230,7 @@ std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& host
     bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local);
 
     for (const sockaddr_in& target : targets)
-        sendto(fd, &kClntUcastEx, 1, 0, reinterpret_cast<const sockaddr*>(&target),
-               sizeof target);
+        sendto(fd, &kClntUcastEx, 1, 0, reinterpret_cast<const sockaddr*>(&target), sizeof target);
     if (broadcast) {
         const int on = 1;
         setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
@@ -257,16 +256,14 @@ std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& host
         char buffer[65536];
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t got = recvfrom(fd, buffer, sizeof buffer, 0,
-                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t got =
+            recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got <= 0)
             continue;
-        const bool asked = broadcast || std::any_of(targets.begin(), targets.end(),
-                                                    [&](const sockaddr_in& t) {
-                                                        return t.sin_addr.s_addr ==
-                                                                   from.sin_addr.s_addr &&
-                                                               t.sin_port == from.sin_port;
-                                                    });
+        const bool asked =
+            broadcast || std::any_of(targets.begin(), targets.end(), [&](const sockaddr_in& t) {
+                return t.sin_addr.s_addr == from.sin_addr.s_addr && t.sin_port == from.sin_port;
+            });
         if (!asked)
             continue;
         answered.insert(from.sin_addr.s_addr);

@@ -48,8 +48,8 @@ std::string InstanceDisplayName(const TBrowserInstance& instance);
 
 // Asks the SQL Server Browser of each host (and by broadcast when asked to) and collects the
 // instances that answer within the time-out; returns early once every host asked has answered.
-std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& hosts,
-                                            uint16_t port, bool broadcast, bool loopbackOnly,
+std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& hosts, uint16_t port,
+                                            bool broadcast, bool loopbackOnly,
                                             std::chrono::milliseconds timeout);
 
 // A server of freetds.conf: its section name (the alias a connection names) and its host.

@@ -96,8 +96,7 @@ TAddGroupForm::TAddGroupForm(QWidget* parent) : QDialog(parent) {
     connect(radioButtonTopLevel_, &QRadioButton::clicked, this, &TAddGroupForm::UpdateOkButton);
     connect(radioButtonSubLevel_, &QRadioButton::clicked, this, &TAddGroupForm::UpdateOkButton);
     connect(treeViewGroup_, &QTreeWidget::itemClicked, this, &TAddGroupForm::UpdateOkButton);
-    connect(treeViewGroup_, &QTreeWidget::currentItemChanged, this,
-            &TAddGroupForm::UpdateOkButton);
+    connect(treeViewGroup_, &QTreeWidget::currentItemChanged, this, &TAddGroupForm::UpdateOkButton);
     connect(treeViewGroup_, &QTreeWidget::itemSelectionChanged, this,
             &TAddGroupForm::UpdateOkButton);
     connect(buttonOK_, &QPushButton::clicked, this, &TAddGroupForm::ButtonOKClick);
@@ -111,8 +110,8 @@ void TAddGroupForm::FillTree(QTreeWidgetItem* parentItem, TTreeNode* parentNode)
     const int count = parentNode ? parentNode->Count() : groups_.TopCount();
     for (int i = 0; i < count; ++i) {
         TTreeNode* node = parentNode ? parentNode->Item(i) : groups_.TopItem(i);
-        auto* item = parentItem ? new QTreeWidgetItem(parentItem)
-                                : new QTreeWidgetItem(treeViewGroup_);
+        auto* item =
+            parentItem ? new QTreeWidgetItem(parentItem) : new QTreeWidgetItem(treeViewGroup_);
         item->setText(0, QString::fromStdString(node->Text));
         nodeOfItem_[item] = node;
         itemOfNode_[node] = item;

@@ -42,8 +42,8 @@ public:
     void ButtonOKClick();
 
     // The main window's hook (MainFormDialogs::AddGroup).
-    static bool AddGroup(QWidget* parent, TTreeNodes& nodes, TTreeNode* selected,
-                         std::string& name, TTreeNode*& parentGroup);
+    static bool AddGroup(QWidget* parent, TTreeNodes& nodes, TTreeNode* selected, std::string& name,
+                         TTreeNode*& parentGroup);
 
 protected:
     void showEvent(QShowEvent* event) override;

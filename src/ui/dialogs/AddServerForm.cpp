@@ -120,8 +120,7 @@ QWidget* TAddServerForm::BuildGeneralPage() {
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(comboBoxServerName_, 1);
     nameRow->addWidget(btnSearchNetwork_);
-    server->addWidget(BuddyLabel(QStringLiteral("Server name:"), comboBoxServerName_, page), 0,
-                      1);
+    server->addWidget(BuddyLabel(QStringLiteral("Server name:"), comboBoxServerName_, page), 0, 1);
     server->addLayout(nameRow, 0, 2);
 
     radioButtonWinLogin_ = new QRadioButton(QStringLiteral("&Windows  authentication"), page);
@@ -176,9 +175,9 @@ QWidget* TAddServerForm::BuildGeneralPage() {
     // The label columns of both sections as wide as the widest label, so the edits line up
     // (the login labels are indented one step more).
     int labelWidth = 0;
-    for (const QString& text : {QStringLiteral("Server name:"), QStringLiteral("Login name:"),
-                                QStringLiteral("Password:"), QStringLiteral("Group:"),
-                                QStringLiteral("Alias:")})
+    for (const QString& text :
+         {QStringLiteral("Server name:"), QStringLiteral("Login name:"),
+          QStringLiteral("Password:"), QStringLiteral("Group:"), QStringLiteral("Alias:")})
         labelWidth = std::max(labelWidth, fontMetrics().horizontalAdvance(text));
     labelWidth += 24;
     server->setColumnMinimumWidth(1, labelWidth);
@@ -196,9 +195,8 @@ QWidget* TAddServerForm::BuildGeneralPage() {
     connect(comboBoxServerName_->lineEdit(), &QLineEdit::textEdited, editAlias_,
             &QLineEdit::setText);
     connect(comboBoxServerName_, &QComboBox::textActivated, editAlias_, &QLineEdit::setText);
-    connect(btnSearchNetwork_, &QToolButton::clicked, this, [this] {
-        comboBoxServerName_->FillList(true, true);
-    });
+    connect(btnSearchNetwork_, &QToolButton::clicked, this,
+            [this] { comboBoxServerName_->FillList(true, true); });
     return page;
 }
 
@@ -269,8 +267,7 @@ QWidget* TAddServerForm::BuildConnectionPage() {
     return page;
 }
 
-void TAddServerForm::InitForAdding(const TServerList& servers, TTreeNodes& nodes,
-                                   TTreeNode* node) {
+void TAddServerForm::InitForAdding(const TServerList& servers, TTreeNodes& nodes, TTreeNode* node) {
     comboBoxServerName_->setEditText(QString());
     radioButtonWinLogin_->setChecked(true);
     ApplyAuthenticationRule();
@@ -302,16 +299,15 @@ void TAddServerForm::InitForAdding(const TServerList& servers, TTreeNodes& nodes
         const QIcon icon = Icons::Tree(0);
         for (const TGroupItem& item : groupItems_) {
             comboBoxExGroup_->addItem(icon, QString::fromStdString(item.Caption));
-            comboBoxExGroup_->setItemData(comboBoxExGroup_->count() - 1, item.Indent,
-                                          kIndentRole);
+            comboBoxExGroup_->setItemData(comboBoxExGroup_->count() - 1, item.Indent, kIndentRole);
         }
         if (!groupItems_.empty())
             comboBoxExGroup_->setCurrentIndex(FindGroupItemIndex(groupItems_, GetGroupNode(node)));
     }
 }
 
-void TAddServerForm::InitForEditing(const TServerList& servers, TTreeNodes& nodes,
-                                    TTreeNode* node, const TConnectionProperties& record) {
+void TAddServerForm::InitForEditing(const TServerList& servers, TTreeNodes& nodes, TTreeNode* node,
+                                    const TConnectionProperties& record) {
     InitForAdding(servers, nodes, node);
     setWindowTitle(QStringLiteral("Edit SQL Server"));
     comboBoxServerName_->setEditText(QString::fromStdString(record.ServerName));
@@ -324,10 +320,10 @@ void TAddServerForm::InitForEditing(const TServerList& servers, TTreeNodes& node
     editPassword_->setText(QString::fromStdString(record.Password));
     ApplyAuthenticationRule();
     editAlias_->setText(QString::fromStdString(record.Alias));
-    comboBoxProtocol_->setCurrentIndex(
-        record.NetworkProtocol >= 0 && record.NetworkProtocol < comboBoxProtocol_->count()
-            ? record.NetworkProtocol
-            : 0);
+    comboBoxProtocol_->setCurrentIndex(record.NetworkProtocol >= 0 &&
+                                               record.NetworkProtocol < comboBoxProtocol_->count()
+                                           ? record.NetworkProtocol
+                                           : 0);
     // As the up-down writes them: with the thousands separator, and not clamped to the range,
     // so that a stored value outside it is kept.
     packetSize_->Edit()->setText(packetSize_->FormatValue(record.NetworkPacketSize));

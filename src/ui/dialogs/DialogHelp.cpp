@@ -46,8 +46,7 @@ void TDialogHelp::Show() {
 
 bool TDialogHelp::eventFilter(QObject* watched, QEvent* event) {
     if (watched == qApp) {
-        if (event->type() != QEvent::EnterWhatsThisMode ||
-            QApplication::activeWindow() != dialog_)
+        if (event->type() != QEvent::EnterWhatsThisMode || QApplication::activeWindow() != dialog_)
             return false;
         QWhatsThis::leaveWhatsThisMode();
         Show();

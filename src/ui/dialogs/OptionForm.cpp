@@ -89,8 +89,8 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent), sendMail_(SendMail)
     listView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     listView_->setSpacing(2);
-    listView_->setFixedWidth(listView_->fontMetrics().horizontalAdvance(QStringLiteral("Mail Server")) +
-                             40);
+    listView_->setFixedWidth(
+        listView_->fontMetrics().horizontalAdvance(QStringLiteral("Mail Server")) + 40);
     body->addWidget(listView_);
 
     pageControl_ = new QStackedWidget(this);
@@ -169,8 +169,8 @@ QWidget* TOptionForm::BuildMonitorPage() {
     auto* page = new QWidget;
     auto* layout = PageLayout(page);
     auto* row = new QHBoxLayout;
-    labelInterval_ = Label(QStringLiteral("LabelInterval"), QStringLiteral("Auto-refresh every:"),
-                           page);
+    labelInterval_ =
+        Label(QStringLiteral("LabelInterval"), QStringLiteral("Auto-refresh every:"), page);
     interval_ = NumberEdit(QStringLiteral("EditInterval"), QStringLiteral("UpDown"), page);
     labelInterval_->setBuddy(interval_->Edit());
     labelIntervalSeconds_ =
@@ -180,8 +180,8 @@ QWidget* TOptionForm::BuildMonitorPage() {
     row->addWidget(labelIntervalSeconds_);
     row->addStretch(1);
     layout->addLayout(row);
-    checkBoxLatch_ = CheckBox(QStringLiteral("CheckBoxLatch"),
-                              QStringLiteral("Ignore LATCH waits"), page);
+    checkBoxLatch_ =
+        CheckBox(QStringLiteral("CheckBoxLatch"), QStringLiteral("Ignore LATCH waits"), page);
     checkBoxReconnect_ =
         CheckBox(QStringLiteral("CheckBoxReconnect"),
                  QStringLiteral("Auto-reconnect when network or SQL Server occur error"), page);
@@ -222,8 +222,8 @@ QWidget* TOptionForm::BuildDataPage() {
     autoDelete_ = NumberEdit(QStringLiteral("EditAutoDeleteSeconds"),
                              QStringLiteral("AutoDeleteUpDown"), page);
     TNumberFieldFilter::Install(autoDelete_->Edit());
-    labelAutoDeleteDays_ = Label(QStringLiteral("LabelAutoDeleteDays"),
-                                 QStringLiteral("day(s) automatically"), page);
+    labelAutoDeleteDays_ =
+        Label(QStringLiteral("LabelAutoDeleteDays"), QStringLiteral("day(s) automatically"), page);
     row->addWidget(checkBoxAutoDelete_);
     row->addWidget(autoDelete_);
     row->addWidget(labelAutoDeleteDays_);
@@ -241,9 +241,9 @@ QWidget* TOptionForm::BuildAlertsPage() {
     layout->addWidget(checkBoxUseAlerts_);
     auto* grid = new QGridLayout;
     grid->setColumnMinimumWidth(0, 20);
-    labelSendMail_ = Label(
-        QStringLiteral("LabelSendMail"),
-        QStringLiteral("Send you a message when the blocks that took longer than"), page);
+    labelSendMail_ =
+        Label(QStringLiteral("LabelSendMail"),
+              QStringLiteral("Send you a message when the blocks that took longer than"), page);
     labelSendMail_->setWordWrap(true);
     grid->addWidget(labelSendMail_, 0, 1, 1, 3);
     alertsSeconds_ = NumberEdit(QStringLiteral("EditAlertsSeconds"),
@@ -281,17 +281,15 @@ QWidget* TOptionForm::BuildMailPage() {
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    auto addRow = [form, page](const QString& labelName, const QString& caption,
-                               QLineEdit* edit) {
+    auto addRow = [form, page](const QString& labelName, const QString& caption, QLineEdit* edit) {
         QLabel* label = Label(labelName, caption, page);
         label->setBuddy(edit);
         form->addRow(label, edit);
     };
     mailServerEdit_ = LineEdit(QStringLiteral("MailServerEdit"), page);
     mailPortEdit_ = LineEdit(QStringLiteral("MailPortEdit"), page);
-    mailPortEdit_->setMaximumWidth(mailPortEdit_->fontMetrics().horizontalAdvance(
-                                       QStringLiteral("0000000000")) +
-                                   16);
+    mailPortEdit_->setMaximumWidth(
+        mailPortEdit_->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 16);
     TNumberFieldFilter::Install(mailPortEdit_);
     mailAccountEdit_ = LineEdit(QStringLiteral("MailAccountEdit"), page);
     mailPasswordEdit_ = LineEdit(QStringLiteral("MailPasswordEdit"), page);

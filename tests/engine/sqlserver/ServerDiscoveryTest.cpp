@@ -119,8 +119,7 @@ TEST(ServerDiscovery, ReadsTheServersOfFreeTdsConfAndTheDsnsOfOdbcIni) {
     EXPECT_EQ(aliases[0].Host, "sales-db.example.test");
     EXPECT_EQ(aliases[1].Name, "Reporting");
     EXPECT_EQ(ReadOdbcIniServers(ini),
-              (std::vector<std::string>{"wh01.example.test\\DW", "billing.example.test",
-                                        "sales"}));
+              (std::vector<std::string>{"wh01.example.test\\DW", "billing.example.test", "sales"}));
 
     // The alias hosts are not loopback addresses: with LoopbackOnly they are neither resolved
     // nor asked, and their names still come from the files, each once ("sales" = "Sales").

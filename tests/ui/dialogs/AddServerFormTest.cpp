@@ -6,9 +6,9 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
-#include <QMenu>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -110,21 +110,31 @@ private slots:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("message");  // empty: accepted
         QTest::addColumn<QString>("focus");
-        QTest::newRow("empty name") << "" << false << "" << "Please enter server name!"
+        QTest::newRow("empty name") << "" << false << ""
+                                    << "Please enter server name!"
                                     << "ComboBoxServerName";
-        QTest::newRow("empty name before empty login")
-            << "" << true << "" << "Please enter server name!" << "ComboBoxServerName";
+        QTest::newRow("empty name before empty login") << "" << true << ""
+                                                       << "Please enter server name!"
+                                                       << "ComboBoxServerName";
         QTest::newRow("duplicate as typed, blanks kept")
-            << " SQL01 " << false << "" << "The server  SQL01  is already registered."
+            << " SQL01 " << false << ""
+            << "The server  SQL01  is already registered."
             << "ComboBoxServerName";
-        QTest::newRow("duplicate before empty login")
-            << "sql01" << true << "" << "The server sql01 is already registered."
-            << "ComboBoxServerName";
+        QTest::newRow("duplicate before empty login") << "sql01" << true << ""
+                                                      << "The server sql01 is already registered."
+                                                      << "ComboBoxServerName";
         QTest::newRow("empty login") << "NEW01" << true << ""
-                                     << "Please enter login name!" << "EditLoginID";
-        QTest::newRow("sql login") << "NEW01" << true << "sa" << "" << "";
-        QTest::newRow("windows login") << "NEW01" << false << "" << "" << "";
-        QTest::newRow("local default instance") << "." << false << "" << "" << "";
+                                     << "Please enter login name!"
+                                     << "EditLoginID";
+        QTest::newRow("sql login") << "NEW01" << true << "sa"
+                                   << ""
+                                   << "";
+        QTest::newRow("windows login") << "NEW01" << false << ""
+                                       << ""
+                                       << "";
+        QTest::newRow("local default instance") << "." << false << ""
+                                                << ""
+                                                << "";
     }
     void okChecks() {
         QFETCH(QString, name);
@@ -168,11 +178,21 @@ private slots:
         QTest::addColumn<int>("packetStored");
         QTest::addColumn<int>("connectionStored");
         QTest::addColumn<int>("executionStored");
-        QTest::newRow("defaults") << "4096" << "15" << "0" << 4096 << 15 << 0;
-        QTest::newRow("thousands separator") << "8,192" << "30" << "60" << 8192 << 30 << 60;
-        QTest::newRow("emptied") << "" << "" << "" << 4096 << 15 << 0;
-        QTest::newRow("not numbers") << "x" << "y" << "z" << 4096 << 15 << 0;
-        QTest::newRow("beyond the spin range") << "40000" << "250" << "101" << 40000 << 250 << 101;
+        QTest::newRow("defaults") << "4096"
+                                  << "15"
+                                  << "0" << 4096 << 15 << 0;
+        QTest::newRow("thousands separator") << "8,192"
+                                             << "30"
+                                             << "60" << 8192 << 30 << 60;
+        QTest::newRow("emptied") << ""
+                                 << ""
+                                 << "" << 4096 << 15 << 0;
+        QTest::newRow("not numbers") << "x"
+                                     << "y"
+                                     << "z" << 4096 << 15 << 0;
+        QTest::newRow("beyond the spin range") << "40000"
+                                               << "250"
+                                               << "101" << 40000 << 250 << 101;
     }
     void copyToRecord() {
         QFETCH(QString, packet);

@@ -74,7 +74,8 @@ int main(int argc, char** argv) {
         TAddGroupForm form;
         form.Init(nodes, serverNode);
         form.show();
-        form.findChild<QLineEdit*>(QStringLiteral("EditGroupName"))->setText(QStringLiteral("Nightly"));
+        form.findChild<QLineEdit*>(QStringLiteral("EditGroupName"))
+            ->setText(QStringLiteral("Nightly"));
         Save(form, folder, "group");
     }
     {

@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -52,8 +52,7 @@ private slots:
     void theMainWindowsActionsOpenTheDialogs() {
         test::TempProfile profile;
         qsim::SimServer simulator;
-        const QString address =
-            QStringLiteral("127.0.0.1,%1").arg(simulator.Start("127.0.0.1", 0));
+        const QString address = QStringLiteral("127.0.0.1,%1").arg(simulator.Start("127.0.0.1", 0));
         simulator.Command("login add sa demo sysadmin");
         TOption options;
         options.AutoStart = false;
@@ -117,8 +116,8 @@ private slots:
         seen = false;
         AnswerNextDialog([&seen](QWidget* dialog) {
             QVERIFY(qobject_cast<TAddServerForm*>(dialog));
-            QVERIFY(!dialog->findChild<QComboBox*>(QStringLiteral("ComboBoxServerName"))
-                         ->isEnabled());
+            QVERIFY(
+                !dialog->findChild<QComboBox*>(QStringLiteral("ComboBoxServerName"))->isEnabled());
             auto* alias = dialog->findChild<QLineEdit*>(QStringLiteral("EditAlias"));
             alias->setText(QStringLiteral("Nowhere"));
             QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("OkButton")),

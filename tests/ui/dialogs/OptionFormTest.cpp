@@ -1,6 +1,10 @@
 // The options dialog: stored options → controls → Apply → registry file; a wrong port
 // changes nothing; the enabling rules; the number fields; the refill after Cancel; the pages and
 // their help; the test mail through a real SMTP peer on 127.0.0.1 and against a refused port.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -9,12 +13,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
-#include <arpa/inet.h>
 #include <filesystem>
 #include <memory>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "SmtpTestServer.h"
 #include "TempProfile.h"
@@ -218,7 +218,8 @@ private slots:
         Click(ok ? "OkButton" : "btnApply");
         QCOMPARE(MessageBox::shown().size(), 1);
         QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
-        QCOMPARE(MessageBox::lastText(), QStringLiteral("'%1' is not a valid integer value").arg(port));
+        QCOMPARE(MessageBox::lastText(),
+                 QStringLiteral("'%1' is not a valid integer value").arg(port));
         QVERIFY(Options.Snapshot() == StoredOptions());
         QVERIFY(ReadStored() == StoredOptions());
         QVERIFY(!std::filesystem::exists(profile_->ConfigHome() + "/autostart/quenvar.desktop"));
