@@ -9,10 +9,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
 
 namespace quenvar {
 
@@ -116,6 +120,39 @@ std::vector<sockaddr_in> Resolve(const std::string& host, uint16_t port, bool lo
     return result;
 }
 
+// Looks the hosts up in parallel, each on a thread of its own, and takes what is known by the
+// deadline: a name server that does not answer must not hold the list up.
+std::vector<sockaddr_in> ResolveAll(const std::vector<std::string>& hosts, uint16_t port,
+                                    bool loopbackOnly,
+                                    std::chrono::steady_clock::time_point deadline) {
+    struct Lookups {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::vector<sockaddr_in> found;
+        size_t left = 0;
+    };
+    auto lookups = std::make_shared<Lookups>();
+    lookups->left = hosts.size();
+    for (const std::string& host : hosts)
+        std::thread([lookups, host, port, loopbackOnly] {
+            const std::vector<sockaddr_in> addresses = Resolve(host, port, loopbackOnly);
+            const std::lock_guard lock(lookups->mutex);
+            for (const sockaddr_in& address : addresses) {
+                const bool seen = std::any_of(
+                    lookups->found.begin(), lookups->found.end(), [&](const sockaddr_in& a) {
+                        return a.sin_addr.s_addr == address.sin_addr.s_addr;
+                    });
+                if (!seen)
+                    lookups->found.push_back(address);
+            }
+            --lookups->left;
+            lookups->done.notify_all();
+        }).detach();
+    std::unique_lock lock(lookups->mutex);
+    lookups->done.wait_until(lock, deadline, [&] { return lookups->left == 0; });
+    return lookups->found;
+}
+
 void AddOnce(std::vector<std::string>& names, std::set<std::string>& seen,
              const std::string& name) {
     if (name.empty())
@@ -207,15 +244,10 @@ std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& host
                                             bool broadcast, bool loopbackOnly,
                                             std::chrono::milliseconds timeout) {
     std::vector<TBrowserInstance> instances;
-    std::vector<sockaddr_in> targets;
-    for (const std::string& host : hosts)
-        for (const sockaddr_in& address : Resolve(host, port, loopbackOnly)) {
-            const bool seen = std::any_of(targets.begin(), targets.end(), [&](const auto& a) {
-                return a.sin_addr.s_addr == address.sin_addr.s_addr;
-            });
-            if (!seen)
-                targets.push_back(address);
-        }
+    const auto started = std::chrono::steady_clock::now();
+    const auto deadline = started + timeout;
+    // Half the time at most for the host names, the rest for the answers.
+    std::vector<sockaddr_in> targets = ResolveAll(hosts, port, loopbackOnly, started + timeout / 2);
     if (loopbackOnly)
         broadcast = false;
     if (targets.empty() && !broadcast)
@@ -242,7 +274,6 @@ std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& host
     }
 
     std::set<in_addr_t> answered;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
         if (!broadcast && answered.size() >= targets.size())
             break;

@@ -48,6 +48,8 @@ std::string InstanceDisplayName(const TBrowserInstance& instance);
 
 // Asks the SQL Server Browser of each host (and by broadcast when asked to) and collects the
 // instances that answer within the time-out; returns early once every host asked has answered.
+// Host names are looked up within the first half of the time-out; a host whose lookup takes
+// longer is not asked.
 std::vector<TBrowserInstance> QueryBrowsers(const std::vector<std::string>& hosts, uint16_t port,
                                             bool broadcast, bool loopbackOnly,
                                             std::chrono::milliseconds timeout);
