@@ -311,6 +311,10 @@ std::vector<TFreeTdsServer> ReadFreeTdsConf(const std::string& path) {
     for (const Section& section : ReadSections(path)) {
         if (section.Name.empty() || Lower(section.Name) == "global")
             continue;
+        // TDS 4.x and 5.0 are Sybase's: not a SQL Server.
+        const std::string version = section.Value("tds version");
+        if (version.rfind("4.", 0) == 0 || version.rfind("5.", 0) == 0)
+            continue;
         servers.push_back({section.Name, section.Value("host")});
     }
     return servers;

@@ -60,7 +60,8 @@ struct TFreeTdsServer {
     std::string Host;
 };
 
-// The server sections of a freetds.conf ([global] is not one); none when it cannot be read.
+// The server sections of a freetds.conf ([global] is not one, nor is a Sybase server, one with
+// "tds version" 4.x or 5.0); none when it cannot be read.
 std::vector<TFreeTdsServer> ReadFreeTdsConf(const std::string& path);
 
 // The server names of the SQL Server DSNs of an odbc.ini: the DSN's "Server" (without a "tcp:"

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     QObject::connect(&mainForm, &ui::TMainForm::Closed, &app, &QApplication::exit);
     ui::MainFormDialogs dialogs;
     dialogs.CheckForUpdates = [](QWidget* parent) { ui::TCheckUpdatesForm::ShowModal(parent); };
-    ui::InstallDialogs(dialogs, &mainForm);
+    ui::InstallDialogs(dialogs, &mainForm, demo);
     mainForm.SetDialogs(std::move(dialogs));
 
     // The desktop session ending (SIGTERM, SIGINT, SIGHUP) ends the program in order without

@@ -6,11 +6,13 @@
 #include "dialogs/AddGroupForm.h"
 #include "dialogs/AddServerForm.h"
 #include "dialogs/OptionForm.h"
+#include "dialogs/ServerNameComboBox.h"
 #include "registry/MainForm.h"
 
 namespace quenvar::ui {
 
-void InstallDialogs(MainFormDialogs& dialogs, QWidget* owner) {
+void InstallDialogs(MainFormDialogs& dialogs, QWidget* owner, bool loopbackDiscovery) {
+    TServerNameComboBox::SetLoopbackOnly(loopbackDiscovery);
     dialogs.AddServer = &TAddServerForm::AddServer;
     dialogs.EditServer = &TAddServerForm::EditServer;
     dialogs.AddGroup = &TAddGroupForm::AddGroup;

@@ -4,17 +4,29 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QThread>
+#include <atomic>
 
 #include "engine/sqlserver/ServerDiscovery.h"
 
 namespace quenvar::ui {
 
+namespace {
+
+std::atomic<bool> loopbackOnlySetting{false};
+
+}  // namespace
+
+void TServerNameComboBox::SetLoopbackOnly(bool loopbackOnly) {
+    loopbackOnlySetting = loopbackOnly;
+}
+
 TServerNameComboBox::TServerNameComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    discovery_ = [](bool broadcast) {
+    discovery_ = [loopbackOnly = loopbackOnlySetting.load()](bool broadcast) {
         TDiscoveryOptions options = DefaultDiscoveryOptions();
-        options.Broadcast = broadcast;
+        options.LoopbackOnly = loopbackOnly;
+        options.Broadcast = broadcast && !loopbackOnly;
         return DiscoverServers(options);
     };
 }

@@ -22,6 +22,10 @@ public:
     // The default asks the SQL Server Browser on this machine and at the hosts of the client
     // aliases, and reads freetds.conf and odbc.ini (DefaultDiscoveryOptions).
     void SetDiscovery(Discovery discovery) { discovery_ = std::move(discovery); }
+    // Every box made afterwards asks only addresses on this machine and never broadcasts (the
+    // demo, whose servers all live here).
+    static void SetLoopbackOnly(bool loopbackOnly);
+
     // The list has been filled once, or is being filled (the next opening does not search).
     bool ListFilled() const { return filled_; }
     bool Searching() const { return searching_; }

@@ -38,6 +38,9 @@ const char* const kFreeTdsConf =
     "  host = sales-db.example.test\n"
     "  port = 1433\n"
     "; another comment\n"
+    "[Sybase]\n"
+    "  host = ase.example.test\n"
+    "  tds version = 5.0\n"
     "[Reporting]\n"
     "  host = 10.1.2.3\n"
     "  instance = REPORTS\n";

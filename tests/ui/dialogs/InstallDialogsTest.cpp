@@ -59,7 +59,7 @@ private slots:
         Options.Replace(options);
         TMainForm form(EngineClock::System(), ServerListFilePath());
         MainFormDialogs dialogs;
-        InstallDialogs(dialogs, &form);
+        InstallDialogs(dialogs, &form, true);
         form.SetDialogs(std::move(dialogs));
         form.show();
         form.FirstActivation();
