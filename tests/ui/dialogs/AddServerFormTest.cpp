@@ -69,6 +69,7 @@ private:
 private slots:
     void initTestCase() {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        TServerNameComboBox::SetLoopbackOnly(true);  // whatever opens a list asks 127.0.0.1 only
         servers_ = std::make_unique<TServerList>();
         production_ = nodes_.AddChild(nullptr, "Production", TreeImage::Group);
         europe_ = nodes_.AddChild(production_, "Europe", TreeImage::Group);
