@@ -153,6 +153,11 @@ std::vector<sockaddr_in> ResolveAll(const std::vector<std::string>& hosts, uint1
     return lookups->found;
 }
 
+// The host of a server name: what stands before "\\instance" or ",port".
+std::string HostOf(const std::string& serverName) {
+    return Trim(serverName.substr(0, serverName.find_first_of("\\,")));
+}
+
 void AddOnce(std::vector<std::string>& names, std::set<std::string>& seen,
              const std::string& name) {
     if (name.empty())
@@ -353,20 +358,29 @@ std::vector<std::string> DiscoverServers(const TDiscoveryOptions& options) {
                 if (aliasNames.insert(Lower(server.Name)).second)
                     aliases.push_back(server);
 
+        std::vector<std::string> dataSources;
+        for (const std::string& file : options.OdbcIniFiles)
+            for (const std::string& server : ReadOdbcIniServers(file))
+                dataSources.push_back(server);
+
         std::vector<std::string> hosts = options.UnicastHosts;
-        if (options.QueryAliasHosts)
+        if (options.QueryAliasHosts) {
             for (const TFreeTdsServer& alias : aliases)
                 if (!alias.Host.empty())
                     hosts.push_back(alias.Host);
+            // A data source that names a freetds.conf server is asked at that server's host.
+            for (const std::string& server : dataSources)
+                if (!aliasNames.count(Lower(server)))
+                    hosts.push_back(HostOf(server));
+        }
         for (const TBrowserInstance& instance :
              QueryBrowsers(hosts, options.BrowserPort, options.Broadcast, options.LoopbackOnly,
                            options.Timeout))
             AddOnce(names, seen, InstanceDisplayName(instance));
         for (const TFreeTdsServer& alias : aliases)
             AddOnce(names, seen, alias.Name);
-        for (const std::string& file : options.OdbcIniFiles)
-            for (const std::string& server : ReadOdbcIniServers(file))
-                AddOnce(names, seen, server);
+        for (const std::string& server : dataSources)
+            AddOnce(names, seen, server);
     } catch (...) {
         // What was found so far.
     }

@@ -12,7 +12,8 @@ struct TDiscoveryOptions {
     // The SQL Server Browser's UDP port (SSRP); tests give the simulator's.
     uint16_t BrowserPort = 1434;
     // Hosts asked directly with CLNT_UCAST_EX; the hosts of the configured client aliases (the
-    // servers of freetds.conf) are added to them when QueryAliasHosts is set.
+    // servers of freetds.conf and the SQL Server DSNs of odbc.ini) are added to them when
+    // QueryAliasHosts is set.
     std::vector<std::string> UnicastHosts{"127.0.0.1"};
     bool QueryAliasHosts = true;
     // CLNT_BCAST_EX to the local network's broadcast address: only on the user's explicit

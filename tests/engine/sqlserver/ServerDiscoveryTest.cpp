@@ -149,6 +149,14 @@ TEST(ServerDiscovery, BrowserAnswersComeFirstAndAliasHostsOnLoopbackAreAsked) {
     options.FreeTdsConfFiles = {conf};
     EXPECT_EQ(DiscoverServers(options),
               (std::vector<std::string>{"QUENVARSIM\\SIMINST", "LocalSim"}));
+
+    // The same through a data source of odbc.ini alone.
+    const std::string ini = profile.Path("odbc.ini");
+    WriteFile(ini, "[Local]\nDriver = FreeTDS\nServer = 127.0.0.1\\SIMINST\n");
+    options.FreeTdsConfFiles = {};
+    options.OdbcIniFiles = {ini};
+    EXPECT_EQ(DiscoverServers(options),
+              (std::vector<std::string>{"QUENVARSIM\\SIMINST", "127.0.0.1\\SIMINST"}));
 }
 
 TEST(ServerDiscovery, DefaultFilesFollowTheProfile) {
