@@ -7,7 +7,6 @@
 #include "engine/options/Option.h"
 
 class QCheckBox;
-class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -17,7 +16,6 @@ class QToolButton;
 
 namespace quenvar::ui {
 
-class TDialogHelp;
 class TUpDownEdit;
 
 // "Options": every option of the options store on five pages chosen from a list,
