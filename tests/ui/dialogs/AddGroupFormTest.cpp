@@ -165,9 +165,17 @@ private slots:
         auto form = NewForm(serverNode_);
         QApplication::setActiveWindow(form.get());
         QTest::keyClick(Child<QLineEdit>(*form, "EditGroupName"), Qt::Key_F1);
-        TDialogHelp::SetHook(nullptr);
         QVERIFY2(asked.endsWith(QStringLiteral("/Quenvar.chm::/Managing SQL Server Groups.htm")),
                  qPrintable(asked));
+        // The title bar's help button, whether the platform tells the window or the application.
+        QVERIFY(form->windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+        for (QObject* receiver : {static_cast<QObject*>(form.get()), static_cast<QObject*>(qApp)}) {
+            asked.clear();
+            QEvent help(QEvent::EnterWhatsThisMode);
+            QApplication::sendEvent(receiver, &help);
+            QVERIFY(asked.endsWith(QStringLiteral("::/Managing SQL Server Groups.htm")));
+        }
+        TDialogHelp::SetHook(nullptr);
     }
 };
 
