@@ -13,6 +13,7 @@
 #include "DesktopDemo.h"
 #include "dropzone/DropZoneInstaller.h"
 #include "dropzone/SuspendForm.h"
+#include "dialogs/InstallDialogs.h"
 #include "engine/clock/EngineClock.h"
 #include "engine/options/Options.h"
 #include "engine/serverlist/ServerListFile.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     ui::MainFormDialogs dialogs;
     dialogs.CheckForUpdates = [](QWidget* parent) { ui::TCheckUpdatesForm::ShowModal(parent); };
     const std::unique_ptr<ui::TSuspendForm> dropZone = ui::InstallDropZone(mainForm, dialogs);
+    ui::InstallDialogs(dialogs, &mainForm, demo);
     mainForm.SetDialogs(std::move(dialogs));
 
     // The desktop session ending (SIGTERM, SIGINT, SIGHUP) ends the program in order without
