@@ -69,6 +69,15 @@ TProcessGrid::TProcessGrid(TProcessGridModel* model, QWidget* parent)
     horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
 }
 
+void TProcessGrid::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) {
+    const int current = currentIndex().row();
+    const int selected = SelectedRow();
+    auto removed = [&](int row) { return row >= start && row <= end; };
+    if (selectionModel() && (removed(current) || removed(selected)))
+        selectionModel()->clear();
+    QTableView::rowsAboutToBeRemoved(parent, start, end);
+}
+
 int TProcessGrid::SelectedRow() const {
     if (!selectionModel())
         return -1;

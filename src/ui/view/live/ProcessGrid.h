@@ -19,6 +19,11 @@ public:
     // The selected row, or -1 when the grid has no selected row.
     int SelectedRow() const;
 
+protected:
+    // A selected row whose process leaves the grid takes the selection with it: the row below
+    // must not become selected in its place, or an action meant for one process would hit another.
+    void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+
 private:
     TProcessGridModel* model_;
 };
