@@ -14,8 +14,8 @@ namespace {
 
 // A tick step that keeps the value axis at about ten labels.
 double TickInterval(double span) {
-    for (double step : {1.0, 2.0, 5.0})
-        for (double scale = 1; scale <= 1e9; scale *= 10)
+    for (double scale = 1; scale <= 1e9; scale *= 10)
+        for (double step : {1.0, 2.0, 5.0})
             if (span / (step * scale) <= 10)
                 return step * scale;
     return 1e9;
@@ -39,10 +39,6 @@ TLiveChart::TLiveChart(QWidget* parent)
     chart_->setBackgroundRoundness(0);
     chart_->setMargins(QMargins(4, 8, 12, 4));
     chart_->setAnimationOptions(QChart::NoAnimation);
-    QLocale numbers = QLocale::system();
-    numbers.setNumberOptions(QLocale::DefaultNumberOptions);  // "#,##0": with group separators
-    chart_->setLocale(numbers);
-    chart_->setLocalizeNumbers(true);
 
     LineData->setName(QStringLiteral("Blocking Monitor"));
     LineData->setPointsVisible(false);
