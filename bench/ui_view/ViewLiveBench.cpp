@@ -208,6 +208,25 @@ int main(int argc, char** argv) {
                 static_cast<unsigned long long>(busy->PollCount() - busyPollsBefore),
                 Percentile(delays, 0.5), Percentile(delays, 0.99),
                 delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()));
+    // The view's own share: one snapshot of the busy server's size merged and painted, with every
+    // duration moved on, as each poll of a long blocking episode does.
+    TProcessList snapshot = busy->TakeLatest().value_or(TProcessList{});
+    if (snapshot.Empty())
+        for (int i = 0; i < busyGrid->rowCount(); ++i)
+            snapshot.Add() = busyGrid->Process(i);
+    std::vector<double> merges;
+    for (int round = 0; round < 10; ++round) {
+        for (TProcessItem& item : snapshot)
+            item.dt += 2;
+        QElapsedTimer merge;
+        merge.start();
+        busyView->ShowSnapshot(snapshot);
+        busyView->repaint();
+        merges.push_back(static_cast<double>(merge.nsecsElapsed()) / 1e6);
+    }
+    std::printf("  one %d-process snapshot shown and painted: median %.2f ms, max %.2f ms\n",
+                snapshot.Count(), Percentile(merges, 0.5),
+                *std::max_element(merges.begin(), merges.end()));
     std::fflush(stdout);
     form.Servers().PauseAll(std::chrono::minutes(2));
     return 0;

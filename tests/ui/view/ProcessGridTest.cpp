@@ -127,6 +127,7 @@ private slots:
 
     void axisFollowsTheLargestValueInView() {
         TLiveChart chart;
+        chart.show();
         QCOMPARE(chart.Values(), QList<double>(20, 0.0));
         QCOMPARE(chart.Labels(), QStringList(20, QStringLiteral("00:00")));
         QCOMPARE(chart.AxisMaximum(), 9.5);
@@ -147,6 +148,11 @@ private slots:
         QCOMPARE(chart.AxisMaximum(), 9.5);
         QVERIFY(!chart.Labels().contains(QStringLiteral("00:00")));
         QCOMPARE(chart.Labels().last(), QStringLiteral("10:07"));
+        // A hidden chart catches up when it is shown again.
+        chart.hide();
+        chart.AddValue(25, QStringLiteral("10:09"));
+        chart.show();
+        QCOMPARE(chart.AxisMaximum(), 29.5);
         QCOMPARE(TLiveChart::AxisMaximumFor(10), 19.5);
         QCOMPARE(TLiveChart::AxisMaximumFor(1009.7), 1009.5);
     }

@@ -4,6 +4,7 @@
 #include <QLineSeries>
 #include <QLocale>
 #include <QPainter>
+#include <QShowEvent>
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
@@ -121,6 +122,13 @@ QStringList TLiveChart::Labels() const {
 }
 
 void TLiveChart::UpdateSeries() {
+    // Every server's view takes every poll, but only the one in front is seen: the others keep
+    // the points and leave the chart's layout alone.
+    if (!isVisible()) {
+        seriesStale_ = true;
+        return;
+    }
+    seriesStale_ = false;
     QList<QPointF> line;
     line.reserve(kPointCount);
     for (const Point& point : points_)
@@ -152,6 +160,12 @@ void TLiveChart::ShowLabelsForWidth(int width) {
 void TLiveChart::resizeEvent(QResizeEvent* event) {
     ShowLabelsForWidth(event ? width() : 0);
     QChartView::resizeEvent(event);
+}
+
+void TLiveChart::showEvent(QShowEvent* event) {
+    if (seriesStale_)
+        UpdateSeries();
+    QChartView::showEvent(event);
 }
 
 void TLiveChart::changeEvent(QEvent* event) {

@@ -28,6 +28,7 @@ public:
     void AddValue(int value, TDateTime time);
     void AddValue(int value, const QString& label);
 
+    // The chart as shown: a hidden chart applies its newest points when it is shown again.
     // (m div 10) * 10 + 9.5 for the largest value m: 9.5 for values up to 9, 19.5 up to 19 ...
     static double AxisMaximumFor(double largestValue);
     // "nn:ss" of a local date-time.
@@ -44,6 +45,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
@@ -66,6 +68,8 @@ private:
     TChartColors colors_;
     QFont labelFont_;
     bool labelsShown_ = false;
+    // A hidden chart only keeps its points; the series and axes catch up when it is shown.
+    bool seriesStale_ = false;
 };
 
 }  // namespace quenvar::ui

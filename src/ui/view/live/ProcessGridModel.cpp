@@ -14,6 +14,13 @@ namespace {
 
 int BlockedImage(const TProcessItem& item) { return item.blocked != 0 ? 1 : 0; }
 
+// One icon object per image, so that its rendered pixmaps are kept between paints.
+const QIcon& RowIcon(int imageIndex) {
+    static const QIcon headBlocker = Icons::Row(0);
+    static const QIcon blockedProcess = Icons::Row(1);
+    return imageIndex == 0 ? headBlocker : blockedProcess;
+}
+
 }  // namespace
 
 TProcessGridModel::TProcessGridModel(QObject* parent) : QAbstractTableModel(parent) {}
@@ -81,7 +88,7 @@ QVariant TProcessGridModel::data(const QModelIndex& index, int role) const {
         case Qt::ToolTipRole:
             return image ? QVariant() : QVariant(CellText(item, column));
         case Qt::DecorationRole:
-            return image ? QVariant(Icons::Row(BlockedImage(item))) : QVariant();
+            return image ? QVariant(RowIcon(BlockedImage(item))) : QVariant();
         case Qt::UserRole:  // the image index, for whoever needs the number behind the picture
             return image ? QVariant(BlockedImage(item)) : QVariant();
         case Qt::TextAlignmentRole: {
