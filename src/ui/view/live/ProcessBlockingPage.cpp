@@ -5,10 +5,10 @@
 #include <QVBoxLayout>
 
 #include "KillConnection.h"
+#include "ProcessDetails.h"
 #include "ProcessGrid.h"
 #include "ProcessGridModel.h"
 #include "registry/BackgroundTask.h"
-#include "view/track/TrackForm.h"
 #include "windows/Icons.h"
 #include "windows/MessageBox.h"
 
@@ -55,13 +55,7 @@ void TProcessBlockingPage::GridViewProcessMouseDown(const QPoint& position) {
 }
 
 void TProcessBlockingPage::btnProcessDetailsClick() {
-    const int row = grid_->SelectedRow();
-    if (row < 0)
-        return;
-    const QString caption = model_->CellText(row, "Host") + QLatin1Char('(') +
-                            model_->CellText(row, "ProcessID") + QStringLiteral(") Last T-SQL");
-    TTrackForm details(this);
-    details.ShowSQL(caption, model_->CellText(row, "SQL"));
+    ShowProcessDetails(this, *model_, grid_->SelectedRow());
 }
 
 void TProcessBlockingPage::btnKillProcessClick() {
