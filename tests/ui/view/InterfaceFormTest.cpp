@@ -22,6 +22,7 @@
 #include "registry/MainForm.h"
 #include "simserver/SimServer.h"
 #include "view/InterfaceForm.h"
+#include "view/history/AlertsPage.h"
 #include "view/live/LiveChart.h"
 #include "view/live/ProcessBlockingPage.h"
 #include "view/live/ProcessGrid.h"
@@ -172,6 +173,17 @@ private slots:
         QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
         QCOMPARE(view_->PageIndex(), int(TInterfaceForm::ProcessBlocking));
         QVERIFY(!view_->ViewHistoryOpen());
+    }
+
+    void alertsPageJumpsAndAsksForItsOptions() {
+        QList<int> optionsPages;
+        view_->OpenOptions = [&](int page) { optionsPages.append(page); };
+        view_->ShowPage(TInterfaceForm::Alerts);
+        emit view_->AlertsPage()->SettingRequested();
+        QCOMPARE(optionsPages, QList<int>{3});
+        emit view_->AlertsPage()->JumpToMoment(NowLocal());
+        QCOMPARE(view_->PageIndex(), int(TInterfaceForm::History));
+        QVERIFY(view_->ViewHistoryOpen());
     }
 
     void killProcess_data() {

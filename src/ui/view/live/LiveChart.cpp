@@ -168,10 +168,19 @@ void TLiveChart::showEvent(QShowEvent* event) {
     QChartView::showEvent(event);
 }
 
-void TLiveChart::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
-        ApplyColors();
-    QChartView::changeEvent(event);
+bool TLiveChart::event(QEvent* event) {
+    const bool handled = QChartView::event(event);
+    switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::ThemeChange:
+            ApplyColors();
+            break;
+        default:
+            break;
+    }
+    return handled;
 }
 
 void TLiveChart::ApplyColors() {

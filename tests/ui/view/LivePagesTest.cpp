@@ -1,4 +1,6 @@
-// The process grid's merge of a snapshot, its cells, and the live chart's axis and labels.
+// The process grid's merge of a snapshot and its cells; the live chart's axis, labels and colours.
+#include <QApplication>
+#include <QChart>
 #include <QTest>
 
 #include "view/live/LiveChart.h"
@@ -31,7 +33,7 @@ QString Rows(const TProcessGridModel& model) {
 
 }  // namespace
 
-class ProcessGridTest : public QObject {
+class LivePagesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -168,7 +170,22 @@ private slots:
         QCOMPARE(TLiveChart::TimeLabel(EncodeDateTime({2024, 3, 9, 14, 5, 7, 0})),
                  QStringLiteral("05:07"));
     }
+
+    void coloursFollowTheDesktopTheme() {
+        TLiveChart chart;
+        const QPalette light = QApplication::palette();
+        QCOMPARE(chart.chart()->plotAreaBackgroundBrush().color(), QColor(Qt::white));
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::Base, QColor(25, 25, 25));
+        dark.setColor(QPalette::Button, QColor(50, 50, 50));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(chart.chart()->plotAreaBackgroundBrush().color(), QColor(25, 25, 25));
+        QApplication::setPalette(light);
+        QTRY_COMPARE(chart.chart()->plotAreaBackgroundBrush().color(), QColor(Qt::white));
+    }
 };
 
-QTEST_MAIN(ProcessGridTest)
-#include "ProcessGridTest.moc"
+QTEST_MAIN(LivePagesTest)
+#include "LivePagesTest.moc"
