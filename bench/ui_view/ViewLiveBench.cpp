@@ -153,11 +153,11 @@ int main(int argc, char** argv) {
         if (form.Servers().Items(i)->ID == "{bench-busy}")
             busy = form.Servers().Items(i);
     TTreeNode* busyNode = form.ServerNode(busy);
+    qint64 reported = 0;
     while ((monitored() <= bench.servers || !busyNode || busyNode->Count() < 5) &&
            connecting.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         busyNode = form.ServerNode(busy);
-        static qint64 reported = 0;
         if (connecting.elapsed() - reported >= 1000) {
             reported = connecting.elapsed();
             std::fprintf(stderr, "%lld ms: %d monitored, busy server: state %d, %d page nodes\n",
