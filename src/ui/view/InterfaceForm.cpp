@@ -1,12 +1,34 @@
 #include "InterfaceForm.h"
 
-#include <QLabel>
+#include <QAction>
 #include <QStackedWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
+#include <exception>
 
+#include "engine/history/TraceInfo.h"
 #include "engine/monitor/ServerInfo.h"
+#include "view/history/AlertsPage.h"
+#include "view/history/HistoryPage.h"
+#include "view/live/LiveChart.h"
+#include "view/live/MonitorPage.h"
+#include "view/live/ProcessBlockingPage.h"
+#include "view/report/ReportingPage.h"
+#include "windows/ExecutingPanel.h"
+#include "windows/MessageBox.h"
 
 namespace quenvar::ui {
+
+namespace {
+
+constexpr int kProgressPanelOffset = -10;
+
+bool ReadsHistory(int pageIndex) {
+    return pageIndex == TInterfaceForm::History || pageIndex == TInterfaceForm::Reporting ||
+           pageIndex == TInterfaceForm::Alerts;
+}
+
+}  // namespace
 
 const QStringList& TInterfaceForm::PageNames() {
     static const QStringList names{QStringLiteral("Monitor"), QStringLiteral("Process Blocking"),
@@ -16,49 +38,161 @@ const QStringList& TInterfaceForm::PageNames() {
 }
 
 TInterfaceForm::TInterfaceForm(QWidget* parent)
-    : QWidget(parent), title_(new QLabel(this)), pages_(new QStackedWidget(this)) {
+    : QWidget(parent),
+      toolbar_(new QToolBar(QStringLiteral("Reporting"), this)),
+      pages_(new QStackedWidget(this)),
+      monitorPage_(new TMonitorPage(pages_)),
+      blockingPage_(new TProcessBlockingPage(pages_)),
+      historyPage_(new THistoryPage(pages_)),
+      reportingPage_(new TReportingPage(pages_)),
+      alertsPage_(new TAlertsPage(pages_)),
+      progressPanel_(new TExecutingPanel(pages_, kProgressPanelOffset)),
+      viewHistory_(std::make_unique<TTraceInfo>()) {
     setObjectName(QStringLiteral("InterfaceForm"));
     pages_->setObjectName(QStringLiteral("PageControl"));
-    QFont font = title_->font();
-    font.setBold(true);
-    title_->setFont(font);
-    for (const QString& name : PageNames()) {
-        auto* page = new QWidget(pages_);
-        page->setObjectName(QStringLiteral("Page") + QString(name).remove(' '));
+    progressPanel_->setObjectName(QStringLiteral("ProgressPanel"));
+    for (TViewPage* page : {static_cast<TViewPage*>(monitorPage_),
+                            static_cast<TViewPage*>(blockingPage_),
+                            static_cast<TViewPage*>(historyPage_),
+                            static_cast<TViewPage*>(reportingPage_),
+                            static_cast<TViewPage*>(alertsPage_)}) {
         pages_->addWidget(page);
+        page->SetHistorySource([this] { return ViewHistory(); });
     }
+    for (int i = 0; i < TDropZoneSeries::kCapacity; ++i)
+        dropZone_.Append(0);  // the strip starts flat, as the live chart does
+
+    BuildToolbar();
+    blockingPage_->SetSettingsSource(
+        [this] { return server_ ? server_->Settings : TConnectionProperties{}; });
+    connect(blockingPage_, &TProcessBlockingPage::BusyChanged, this, &TInterfaceForm::SetBusy);
+    connect(alertsPage_, &TAlertsPage::JumpToMoment, this, &TInterfaceForm::JumpToMoment);
+    connect(alertsPage_, &TAlertsPage::SettingRequested, this, [this] {
+        if (OpenOptions)
+            OpenOptions(kOptionsAlertsPage);
+    });
+
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
     layout->addWidget(pages_, 1);
+    UpdateToolbar(Monitor);
 }
+
+TInterfaceForm::~TInterfaceForm() = default;
+
+void TInterfaceForm::BuildToolbar() {
+    toolbar_->setObjectName(QStringLiteral("dxBarManagerBarReporting"));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setContextMenuPolicy(Qt::PreventContextMenu);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (int page = History; page <= Alerts; ++page) {
+        for (QAction* action : Page(page)->ToolbarActions()) {
+            QAction* item = action ? action : toolbar_->addSeparator();
+            if (action)
+                toolbar_->addAction(action);
+            toolbarItems_.append({item, page});
+        }
+    }
+}
+
+TViewPage* TInterfaceForm::Page(int pageIndex) const {
+    return qobject_cast<TViewPage*>(pages_->widget(pageIndex));
+}
+
+TLiveChart* TInterfaceForm::ChartMonitor() const { return monitorPage_->ChartMonitor(); }
 
 void TInterfaceForm::SetServer(TServerInfo* server) {
     server_ = server;
-    ShowPage(PageIndex());
 }
 
 int TInterfaceForm::PageIndex() const { return pages_->currentIndex(); }
 
 void TInterfaceForm::ShowPage(int pageIndex) {
-    if (pageIndex < 0 || pageIndex >= pages_->count())
+    if (ReadsHistory(pageIndex) && server_ && !OpenViewHistory())
         return;
-    pages_->setCurrentIndex(pageIndex);
+    if (pageIndex == Alerts)
+        alertsPage_->RefreshAlerts();
     UpdateToolbar(pageIndex);
 }
 
 void TInterfaceForm::UpdateToolbar(int pageIndex) {
-    const QString server = server_ ? QString::fromStdString(server_->DisplayName()) : QString();
-    title_->setText(server + QStringLiteral(" - ") + PageNames().value(pageIndex));
+    toolbar_->setUpdatesEnabled(false);
+    const bool barVisible = ReadsHistory(pageIndex);
+    if (barVisible)
+        for (const auto& [item, page] : toolbarItems_)
+            item->setVisible(page == pageIndex);
+    toolbar_->setVisible(barVisible);
+    toolbar_->setUpdatesEnabled(true);
+    if (pageIndex >= 0 && pageIndex < pages_->count())
+        pages_->setCurrentIndex(pageIndex);
 }
 
-void TInterfaceForm::EnsureHistoryLoaded(int) {}
+void TInterfaceForm::EnsureHistoryLoaded(int pageIndex) {
+    if (pageIndex == History)
+        historyPage_->EnsureLoaded();
+}
 
-void TInterfaceForm::CloseHistory() {}
+void TInterfaceForm::CloseHistory() { viewHistory_->Close(); }
 
-void TInterfaceForm::ResetHistory() {}
+void TInterfaceForm::ResetHistory() {
+    for (int page = 0; page < PageCount; ++page)
+        Page(page)->Reset();
+    const int current = PageIndex();
+    ShowPage(current);
+    EnsureHistoryLoaded(current);
+}
 
 void TInterfaceForm::ShowSnapshot(const TProcessList& snapshot) {
-    dropZone_.Append(static_cast<double>(snapshot.Count()));
+    ShowSnapshot(snapshot, NowLocal());
+}
+
+void TInterfaceForm::ShowSnapshot(const TProcessList& snapshot, TDateTime localTime) {
+    const int count = snapshot.Count();
+    ChartMonitor()->AddValue(count, localTime);
+    dropZone_.Append(static_cast<double>(count));
+    blockingPage_->FillProcessGrid(snapshot);
+}
+
+std::string TInterfaceForm::HistoryFileName() const {
+    return server_ ? TServerInfo::HistoryFileName(server_->Settings.ServerName) : std::string();
+}
+
+bool TInterfaceForm::OpenViewHistory() {
+    try {
+        viewHistory_->Open(HistoryFileName());
+        return true;
+    } catch (const std::exception& failure) {
+        viewHistory_->Close();
+        MessageBox::error(this, QString::fromStdString(failure.what()));
+        return false;
+    }
+}
+
+TTraceInfo* TInterfaceForm::ViewHistory() {
+    if (!server_)
+        return nullptr;
+    if (viewHistory_->IsOpen() || OpenViewHistory())
+        return viewHistory_.get();
+    return nullptr;
+}
+
+bool TInterfaceForm::ViewHistoryOpen() const { return viewHistory_->IsOpen(); }
+
+void TInterfaceForm::JumpToMoment(TDateTime moment) {
+    ShowPage(History);
+    if (PageIndex() == History)
+        historyPage_->ShowMoment(moment);
+}
+
+void TInterfaceForm::SetBusy(bool busy) {
+    pages_->setEnabled(!busy);
+    if (busy)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
 }
 
 }  // namespace quenvar::ui

@@ -30,7 +30,8 @@ public:
     virtual QList<QAction*> ToolbarActions() const { return {}; }
     // The page is being shown: read what it needs from the history when it has not yet.
     virtual void EnsureLoaded() {}
-    // The history file was replaced, cleared or let go: forget what was read from it.
+    // The history file was replaced or cleared: forget what was read from it. (When the view only
+    // lets go of its connection, the pages keep what they show; the next read opens it again.)
     virtual void Reset() {}
 
 protected:
