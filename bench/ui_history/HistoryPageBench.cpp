@@ -12,7 +12,7 @@
 #include "engine/history/TraceInfo.h"
 #include "platform/DateTime.h"
 #include "support/BenchHistory.h"
-#include "view/history/HistoryGridModel.h"
+#include "view/live/ProcessGridModel.h"
 #include "view/history/HistoryPage.h"
 
 using namespace quenvar;

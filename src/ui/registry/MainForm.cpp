@@ -585,6 +585,10 @@ TServerInfo* TMainForm::RegisterServer(const std::string& id) {
     TServerInfo* server = index >= 0 ? servers_.Items(index) : servers_.Add(id);
     auto* view = new TInterfaceForm;
     view->SetServer(server);
+    view->OpenOptions = [this](int optionsPage) {
+        if (dialogs_.Options)
+            dialogs_.Options(this, optionsPage);
+    };
     pageControl_->addWidget(view);
     views_[server] = view;
     return server;

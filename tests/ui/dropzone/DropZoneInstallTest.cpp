@@ -3,6 +3,7 @@
 // closes only with the window's final step.
 #include <QAction>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 #include "TempProfile.h"
@@ -97,7 +98,9 @@ private slots:
         QCOMPARE(bands[0].DisplayName, QString("Alpha"));
         QCOMPARE(bands[2].DisplayName, QString("Gamma"));
         QVERIFY(!bands[1].Connecting);
-        QVERIFY(bands[1].Values.empty());
+        // A server not yet polled draws a flat line: its series holds zeros only.
+        QVERIFY(std::all_of(bands[1].Values.begin(), bands[1].Values.end(),
+                            [](double value) { return value == 0; }));
     }
 
     void aServerBeingConnectedIsMarkedConnecting() {

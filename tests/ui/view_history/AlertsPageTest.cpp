@@ -18,7 +18,7 @@
 #include "view/history/AlertsPage.h"
 #include "view/history/DateEditBox.h"
 #include "view/history/HistoryChart.h"
-#include "view/history/HistoryGridModel.h"
+#include "view/live/ProcessGridModel.h"
 #include "view/history/HistoryPage.h"
 #include "view/track/SqlHighlighter.h"
 #include "view/track/TrackForm.h"
@@ -257,7 +257,7 @@ private slots:
         QCOMPARE(historyPage.Chart()->Marker(), std::optional<int>(36150));
         QCOMPARE(historyPage.Chart()->MarkerText(), QStringLiteral("10:02:30"));
         QCOMPARE(historyPage.GridModel()->rowCount(), 3);
-        QCOMPARE(historyPage.GridModel()->Snapshot().Items(0).spid, 61);
+        QCOMPARE(historyPage.GridModel()->Process(0).spid, 61);
     }
 
     void theStatementIsColouredAsTSql_data() {

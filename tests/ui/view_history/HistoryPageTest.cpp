@@ -13,7 +13,11 @@
 #include "view/history/DateEditBox.h"
 #include "view/history/DaySeries.h"
 #include "view/history/HistoryChart.h"
-#include "view/history/HistoryGridModel.h"
+#include <QMenu>
+
+#include "view/live/ProcessGrid.h"
+#include "view/live/ProcessGridModel.h"
+#include "view/track/TrackForm.h"
 #include "view/history/HistoryPage.h"
 #include "windows/MessageBox.h"
 
@@ -47,8 +51,8 @@ private:
     // Spids of the grid's rows, top to bottom.
     QList<int> GridSpids() const {
         QList<int> spids;
-        for (const TProcessItem& item : page_->GridModel()->Snapshot())
-            spids.append(item.spid);
+        for (int row = 0; row < page_->GridModel()->rowCount(); ++row)
+            spids.append(page_->GridModel()->Process(row).spid);
         return spids;
     }
 
@@ -241,11 +245,11 @@ private slots:
     void theGridShowsTheSixteenColumns() {
         ShowDay(March(9));
         page_->SelectMoment(At(9, 10, 2, 30));
-        const THistoryGridModel* model = page_->GridModel();
+        const TProcessGridModel* model = page_->GridModel();
         QCOMPARE(model->columnCount(), 16);
-        const int spid = THistoryGridModel::ColumnIndex(QStringLiteral("ProcessID"));
-        const int sql = THistoryGridModel::ColumnIndex(QStringLiteral("SQL"));
-        const int duration = THistoryGridModel::ColumnIndex(QStringLiteral("Duration"));
+        const int spid = TProcessGridModel::ColumnIndex("ProcessID");
+        const int sql = TProcessGridModel::ColumnIndex("SQL");
+        const int duration = TProcessGridModel::ColumnIndex("Duration");
         QCOMPARE(model->headerData(spid, Qt::Horizontal, Qt::DisplayRole).toString(),
                  QStringLiteral("Process ID"));
         QCOMPARE(model->index(1, spid).data().toInt(), 62);
@@ -257,6 +261,16 @@ private slots:
         page_->GridViewHistory()->setCurrentIndex(model->index(1, sql));
         QVERIFY(page_->SelectedProcess() != nullptr);
         QCOMPARE(page_->SelectedProcess()->spid, 62);
+
+        // A recorded process offers its statement and nothing else.
+        const QList<QAction*> popupItems = page_->PopupProcess()->actions();
+        QCOMPARE(popupItems.size(), 1);
+        QCOMPARE(popupItems.first()->objectName(), QStringLiteral("btnProcessDetails"));
+        TTrackForm::SetShowWithoutWaiting(true);
+        const int shownBefore = TTrackForm::ShownCount();
+        page_->btnProcessDetailsClick();
+        QCOMPARE(TTrackForm::ShownCount(), shownBefore + 1);
+        TTrackForm::SetShowWithoutWaiting(false);
     }
 
     void aFileThatCannotBeReadIsReported() {

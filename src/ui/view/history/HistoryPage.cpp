@@ -2,11 +2,10 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTableView>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <cmath>
@@ -14,11 +13,13 @@
 #include "DateEditBox.h"
 #include "DaySeries.h"
 #include "HistoryChart.h"
-#include "HistoryGridModel.h"
 #include "engine/history/HistoryReader.h"
 #include "engine/history/TraceInfo.h"
 #include "engine/process/ProcessColumns.h"
 #include "view/QtDateTime.h"
+#include "view/live/ProcessDetails.h"
+#include "view/live/ProcessGrid.h"
+#include "view/live/ProcessGridModel.h"
 #include "windows/ExecutingPanel.h"
 #include "windows/Icons.h"
 #include "windows/MessageBox.h"
@@ -27,30 +28,10 @@ namespace quenvar::ui {
 
 namespace {
 
-constexpr int kRowHeight = 18;
-
 QAction* MakeAction(QObject* parent, const QString& name, const QString& caption, Icons::Id icon) {
     auto* action = new QAction(Icons::Get(icon), caption, parent);
     action->setObjectName(name);
     return action;
-}
-
-void SetUpProcessGrid(QTableView* grid) {
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    grid->setSelectionMode(QAbstractItemView::SingleSelection);
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setWordWrap(false);
-    grid->setAlternatingRowColors(false);
-    grid->verticalHeader()->hide();
-    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grid->verticalHeader()->setDefaultSectionSize(kRowHeight);
-    grid->horizontalHeader()->setSectionsMovable(false);
-    grid->horizontalHeader()->setHighlightSections(false);
-    grid->horizontalHeader()->setFixedHeight(kRowHeight + 4);
-    grid->setIconSize(QSize(16, 16));
-    const auto columns = ProcessGridColumns();
-    for (size_t i = 0; i < columns.size(); ++i)
-        grid->setColumnWidth(static_cast<int>(i), columns[i]->grid.width);
 }
 
 // The moment second seconds after the start of day, as the writer encodes a poll time.
@@ -102,12 +83,12 @@ void THistoryPage::BuildLayout() {
     topLayout->addWidget(chart_, 1);
     topLayout->addWidget(scrollBar_);
 
-    model_ = new THistoryGridModel(this);
-    grid_ = new QTableView;
+    model_ = new TProcessGridModel(this);
+    model_->SetProcessIDAlignment(Qt::AlignRight);
+    grid_ = new TProcessGrid(model_);
     grid_->setObjectName(QStringLiteral("GridViewHistory"));
-    grid_->setModel(model_);
     grid_->setMinimumHeight(100);
-    SetUpProcessGrid(grid_);
+    BuildPopup();
 
     splitter_ = new QSplitter(Qt::Vertical, this);
     splitter_->setObjectName(QStringLiteral("Splitter"));
@@ -154,7 +135,7 @@ void THistoryPage::Reset() {
     series_->Clear();
     chart_->ClearPoints();
     chart_->SetMarker(std::nullopt);
-    model_->Clear();
+    model_->FillProcessGrid({});
     scrollBar_->setEnabled(false);
 }
 
@@ -172,7 +153,7 @@ void THistoryPage::LoadDay(QDate day) {
         dateBox_->SetValue(day);
     }
     loadedDate_ = DayNumberFromQDate(day);
-    model_->Clear();
+    model_->FillProcessGrid({});
     selectedMoment_ = -1;
     chart_->SetMarker(std::nullopt);
     series_->Clear();
@@ -230,10 +211,10 @@ void THistoryPage::ShowHistoryMoment() {
         if (TTraceInfo* history = History())
             snapshot = THistoryReader(*history).SnapshotAt(selectedMoment_);
     } catch (const std::exception& failure) {
-        model_->Clear();
+        model_->FillProcessGrid({});
         ReportFailure(failure);
     }
-    model_->SetSnapshot(std::move(snapshot));
+    model_->FillProcessGrid(snapshot);
     chart_->SetMarker(TDaySeries::SecondOfDay(selectedMoment_));
 }
 
@@ -258,10 +239,26 @@ void THistoryPage::ShowMoment(TDateTime moment) {
 }
 
 const TProcessItem* THistoryPage::SelectedProcess() const {
-    const QModelIndex current = grid_->currentIndex();
-    if (!current.isValid() || current.row() >= model_->Snapshot().Count())
-        return nullptr;
-    return &model_->Snapshot().Items(current.row());
+    const int row = grid_->SelectedRow();
+    return row < 0 ? nullptr : &model_->Process(row);
+}
+
+// The recorded processes offer their statement only: a kill belongs to the live grid.
+void THistoryPage::BuildPopup() {
+    popup_ = new QMenu(this);
+    popup_->setObjectName(QStringLiteral("PopupProcess"));
+    QAction* details = popup_->addAction(Icons::Get(Icons::Id::Details), QStringLiteral("Details"));
+    details->setObjectName(QStringLiteral("btnProcessDetails"));
+    connect(details, &QAction::triggered, this, &THistoryPage::btnProcessDetailsClick);
+    connect(grid_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+        if (grid_->SelectedRow() >= 0)
+            popup_->popup(grid_->viewport()->mapToGlobal(position));
+    });
+    connect(grid_, &QAbstractItemView::doubleClicked, this, &THistoryPage::btnProcessDetailsClick);
+}
+
+void THistoryPage::btnProcessDetailsClick() {
+    ShowProcessDetails(this, *model_, grid_->SelectedRow());
 }
 
 void THistoryPage::ReportFailure(const std::exception& failure) {

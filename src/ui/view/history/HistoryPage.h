@@ -10,7 +10,7 @@
 class QAction;
 class QScrollBar;
 class QSplitter;
-class QTableView;
+class QMenu;
 class QWidgetAction;
 
 namespace quenvar::ui {
@@ -19,7 +19,8 @@ class TDateEditBox;
 class TDaySeries;
 class TExecutingPanel;
 class THistoryChart;
-class THistoryGridModel;
+class TProcessGrid;
+class TProcessGridModel;
 
 // The History page: one day of the recorded blocking as a chart, and the recorded snapshot of
 // the moment chosen on it.
@@ -52,14 +53,18 @@ public:
     TDateEditBox* DateBox() const { return dateBox_; }
     THistoryChart* Chart() const { return chart_; }
     QScrollBar* ScrollBar() const { return scrollBar_; }
-    QTableView* GridViewHistory() const { return grid_; }
+    TProcessGrid* GridViewHistory() const { return grid_; }
     // The process of the grid's selected row (for Kill and Details), or nullptr.
     const TProcessItem* SelectedProcess() const;
-    THistoryGridModel* GridModel() const { return model_; }
+    TProcessGridModel* GridModel() const { return model_; }
+    QMenu* PopupProcess() const { return popup_; }
+    // Details: the selected recorded process's statement in the details window.
+    void btnProcessDetailsClick();
 
 private:
     void BuildToolbar();
     void BuildLayout();
+    void BuildPopup();
     void LoadDay(QDate day);
     void ShowChartPage(int position);
     void MoveDate(int days);
@@ -74,8 +79,9 @@ private:
     THistoryChart* chart_;
     QScrollBar* scrollBar_;
     QSplitter* splitter_;
-    QTableView* grid_;
-    THistoryGridModel* model_;
+    TProcessGrid* grid_;
+    TProcessGridModel* model_;
+    QMenu* popup_ = nullptr;
     TExecutingPanel* progressPanel_;
 
     TDateTime loadedDate_ = 0;
