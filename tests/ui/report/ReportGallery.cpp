@@ -1,0 +1,45 @@
+// Writes a sample report (the given number of lines, long statements among them) to a PDF for a
+// look at the layout: report_gallery <pdf file> [lines].
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include "view/report/ReportExport.h"
+#include "view/report/ReportLayout.h"
+
+using namespace quenvar::ui;
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: report_gallery <pdf file> [lines]\n";
+        return 2;
+    }
+    const int lines = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 25;
+    TReportDocument document{QStringLiteral("Top SQL by Average Duration on SRV01 (12/13/26 "
+                                            "00:00:00 - 12/13/26 23:59:59)"),
+                             QStringLiteral("SQL No."),
+                             QStringLiteral("SQL Statement"),
+                             QStringLiteral("Avg. Duration (sec.)"),
+                             QStringLiteral("Avg. Duration (sec.)"),
+                             QStringLiteral("Time (sec.)"),
+                             {}};
+    for (int n = 1; n <= lines; ++n) {
+        QString statement = QStringLiteral("update accounts set balance = balance - @amount "
+                                           "where account_id = @id%1").arg(n);
+        if (n % 4 == 1)
+            statement += QStringLiteral(" and exists (select 1 from ledger l where l.account_id "
+                                        "= accounts.account_id and l.posted >= dateadd(day, -30, "
+                                        "getdate()) group by l.account_id having sum(l.amount) > "
+                                        "1000)\nexec dbo.RecalculateTotals @id");
+        document.Rows.append({QString::number(n), statement, 600.0 / n});
+    }
+    QElapsedTimer timer;
+    timer.start();
+    const QList<TReportPage> pages = TReportLayout::Build(document);
+    const qint64 laidOut = timer.elapsed();
+    TReportExport::WritePdf(pages, QString::fromLocal8Bit(argv[1]), document.Title);
+    QTextStream(stdout) << lines << " lines, " << pages.size() << " pages: layout " << laidOut
+                        << " ms, layout and PDF " << timer.elapsed() << " ms\n";
+    return 0;
+}
