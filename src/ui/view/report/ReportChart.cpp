@@ -73,7 +73,8 @@ void TReportChart::Paint(QPainter& painter, const TReportElement& chart, const Q
     for (double value : chart.barValues)
         maximum = std::max(maximum, value);
     const double step = AxisStep(maximum);
-    const double top = std::max(step, std::ceil(maximum / step) * step);
+    // Room above the tallest bar for its value.
+    const double top = std::max(step, std::ceil(maximum * 1.15 / step) * step);
     auto yOf = [&](double value) { return plot.bottom() - value / top * plot.height(); };
 
     painter.setPen(QPen(QColor(192, 192, 192), 0.15 * kMm));
