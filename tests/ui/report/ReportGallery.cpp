@@ -1,11 +1,12 @@
-// Writes a sample report (the given number of lines, long statements among them) to a PDF for a
-// look at the layout: report_gallery <pdf file> [lines].
+// Writes a sample report (the given number of lines, long statements among them) to a PDF, and
+// a picture of its preview beside it, for a look at the layout: report_gallery <pdf file> [lines].
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTextStream>
 
 #include "view/report/ReportExport.h"
 #include "view/report/ReportLayout.h"
+#include "view/report/ReportPreview.h"
 
 using namespace quenvar::ui;
 
@@ -39,6 +40,13 @@ int main(int argc, char** argv) {
     const QList<TReportPage> pages = TReportLayout::Build(document);
     const qint64 laidOut = timer.elapsed();
     TReportExport::WritePdf(pages, QString::fromLocal8Bit(argv[1]), document.Title);
+    // The preview as the page shows it, beside the PDF.
+    TReportPreview preview;
+    preview.resize(900, 650);
+    preview.SetPages(pages);
+    preview.show();
+    preview.Find(QStringLiteral("@id3"), true, true);
+    preview.grab().save(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".preview.png"));
     QTextStream(stdout) << lines << " lines, " << pages.size() << " pages: layout " << laidOut
                         << " ms, layout and PDF " << timer.elapsed() << " ms\n";
     return 0;

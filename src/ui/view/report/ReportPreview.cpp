@@ -17,10 +17,6 @@ constexpr int kGap = 10;  // pixels between and around pages
 
 TReportPreview::TReportPreview(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("frxPreview"));
-    viewport()->setAutoFillBackground(true);
-    QPalette desk = viewport()->palette();
-    desk.setColor(QPalette::Window, QColor(128, 128, 128));
-    viewport()->setPalette(desk);
     verticalScrollBar()->setSingleStep(20);
     horizontalScrollBar()->setSingleStep(20);
 }
@@ -68,9 +64,10 @@ void TReportPreview::resizeEvent(QResizeEvent* event) {
 }
 
 void TReportPreview::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), QColor(128, 128, 128));  // the desk under the pages
     if (pages_.isEmpty())
         return;
-    QPainter painter(viewport());
     const QSize page = PageSize();
     const int left = std::max(kGap, (viewport()->width() - page.width()) / 2) -
                      horizontalScrollBar()->value();
