@@ -6,6 +6,14 @@
 #include "engine/history/SqliteStatement.h"
 #include "engine/history/SqliteTransaction.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 namespace quenvar {
 
 namespace {
@@ -29,6 +37,129 @@ void RunBound(SqliteDatabase& database, const std::string& sql, TDateTime first,
     statement.Bind(1, first);
     statement.Bind(2, second);
     statement.Execute();
+}
+
+// A process and a second: a selected row's poll second, or an event's first-seen second.
+struct ProcessSecond {
+    int64_t spid;
+    int64_t second;
+    bool operator==(const ProcessSecond&) const = default;
+};
+struct ProcessSecondHash {
+    size_t operator()(const ProcessSecond& key) const {
+        return std::hash<int64_t>()(key.second * 1000003 + key.spid);
+    }
+};
+using ProbeSet = std::unordered_set<ProcessSecond, ProcessSecondHash>;
+
+// The events of one process first seen in one second, one per database and statement.
+struct Event {
+    std::string dbname;
+    std::string sqlcommand;
+    int64_t longest;
+};
+using EventDurations = std::unordered_map<ProcessSecond, std::vector<Event>, ProcessSecondHash>;
+
+ProbeSet ReadProbes(SqliteDatabase& database) {
+    ProbeSet probes;
+    SqliteStatement query(database, "select spid, " + WholeSeconds("ct") +
+                                        " from ti_temp where spid is not null");
+    while (query.Step())
+        probes.insert({query.ColumnInt64(0), query.ColumnInt64(1)});
+    return probes;
+}
+
+bool NearProbe(const ProbeSet& probes, int64_t spid, int64_t firstSeen) {
+    return probes.contains({spid, firstSeen - 1}) || probes.contains({spid, firstSeen}) ||
+           probes.contains({spid, firstSeen + 1});
+}
+
+// The ct index pays only when it skips history before moment; otherwise a plain scan reads
+// the table in order.
+bool HistoryBefore(SqliteDatabase& database, TDateTime moment) {
+    SqliteStatement oldest(database, "select min(ct) from traceinfo");
+    return oldest.Step() && !oldest.IsNull(0) && oldest.ColumnDouble(0) < moment;
+}
+
+void AddSample(EventDurations& events, const ProcessSecond& key, std::string_view dbname,
+               std::string_view sqlcommand, int64_t dt) {
+    std::vector<Event>& sameSecond = events[key];
+    for (Event& event : sameSecond) {
+        if (event.dbname == dbname && event.sqlcommand == sqlcommand) {
+            event.longest = std::max(event.longest, dt);
+            return;
+        }
+    }
+    sameSecond.push_back({std::string(dbname), std::string(sqlcommand), dt});
+}
+
+EventDurations LongestEvents(SqliteDatabase& database, const ProbeSet& probes,
+                             TDateTime scanFrom) {
+    EventDurations events;
+    if (probes.empty())
+        return events;
+    const std::string ct = HistoryBefore(database, scanFrom) ? "ct" : "+ct";
+    SqliteStatement scan(database, "select spid, " + WholeSeconds("ct") +
+                                       " - dt, dt, dbname, sqlcommand from traceinfo where " + ct +
+                                       " >= ?1 and spid is not null and dt is not null");
+    scan.Bind(1, scanFrom);
+    while (scan.Step()) {
+        const ProcessSecond key{scan.ColumnInt64(0), scan.ColumnInt64(1)};
+        if (!NearProbe(probes, key.spid, key.second) || scan.IsNull(3) || scan.IsNull(4))
+            continue;
+        AddSample(events, key, scan.ColumnView(3), scan.ColumnView(4), scan.ColumnInt64(2));
+    }
+    return events;
+}
+
+std::optional<int64_t> LongestNear(const EventDurations& events, int64_t spid, int64_t second,
+                                   std::string_view dbname, std::string_view sqlcommand) {
+    std::optional<int64_t> longest;
+    for (int64_t firstSeen = second - 1; firstSeen <= second + 1; ++firstSeen) {
+        auto sameSecond = events.find({spid, firstSeen});
+        if (sameSecond == events.end())
+            continue;
+        for (const Event& event : sameSecond->second) {
+            if (event.dbname == dbname && event.sqlcommand == sqlcommand &&
+                (!longest || event.longest > *longest))
+                longest = event.longest;
+        }
+    }
+    return longest;
+}
+
+// Sets ndt of every row of ti_temp that has a duration.
+void WriteDurations(SqliteDatabase& database, const EventDurations& events) {
+    if (events.empty())
+        return;
+    std::vector<std::pair<int64_t, int64_t>> durations;  // rowid, ndt
+    {
+        SqliteStatement rows(database, "select rowid, spid, " + WholeSeconds("ct") +
+                                           ", dbname, sqlcommand from ti_temp where spid is not "
+                                           "null and dbname is not null and sqlcommand is not "
+                                           "null");
+        while (rows.Step()) {
+            const std::optional<int64_t> ndt =
+                LongestNear(events, rows.ColumnInt64(1), rows.ColumnInt64(2),
+                            rows.ColumnView(3), rows.ColumnView(4));
+            if (ndt)
+                durations.emplace_back(rows.ColumnInt64(0), *ndt);
+        }
+    }
+    database.Execute("savepoint report_durations");
+    try {
+        SqliteStatement update(database, "update ti_temp set ndt = ?1 where rowid = ?2");
+        for (const auto& [rowid, ndt] : durations) {
+            update.Bind(1, ndt);
+            update.Bind(2, rowid);
+            update.Execute();
+        }
+    } catch (...) {
+        database.Execute("rollback to report_durations");
+        database.Execute("release report_durations");
+        throw;
+    }
+    database.Execute("release report_durations");
 }
 
 }  // namespace
@@ -91,16 +222,17 @@ void TReportRanking::SelectDurationRowsLiteral(const std::string& rowFilter, TDa
              start, end);
 }
 
-// The same values in a few passes instead of one scan of traceinfo per selected row:
-//  1. the selected rows go into ti_temp with an empty ndt;
-//  2. their (spid, poll second) pairs are the probes;
-//  3. one scan of traceinfo keeps the rows whose first-seen second lies within one second of a
-//     probe of their spid, grouped into events (dbname, spid, sqlcommand, first-seen second)
-//     with their largest dt;
-//  4. each selected row takes the largest dt of the events of its dbname, spid and statement
-//     first seen within one second of its poll time, found through an index.
+// The same values in three passes instead of one scan of traceinfo per selected row:
+//  1. the selected rows go into ti_temp with an empty ndt; their (spid, poll second) pairs are
+//     the probes;
+//  2. one scan of traceinfo groups the rows whose first-seen second lies within one second of a
+//     probe of their spid into events (dbname, spid, sqlcommand, first-seen second) with their
+//     largest dt, in a hash table;
+//  3. each selected row takes the largest dt of the events of its dbname, spid and statement
+//     first seen within one second of its poll time.
 // dt is never negative (the poll stores an absolute value), so a row first seen near the period
-// was polled no earlier than one second before its start: the scan begins there.
+// was polled no earlier than one second before its start: the scan begins there. Rows with a
+// null in a compared column match nothing, as in the definition.
 void TReportRanking::SelectDurationRowsIndexed(const std::string& rowFilter, TDateTime start,
                                                TDateTime end) {
     SqliteDatabase& database = history_.Database();
@@ -108,49 +240,12 @@ void TReportRanking::SelectDurationRowsIndexed(const std::string& rowFilter, TDa
              "create temp table ti_temp as select *, cast(null as integer) as ndt from traceinfo" +
                  rowFilter,
              start, end);
-    database.Execute(
-        "create temp table report_probe (spid integer, second integer, "
-        "primary key (spid, second)) without rowid");
-    database.Execute("insert or ignore into report_probe select spid, " + WholeSeconds("ct") +
-                     " from ti_temp where spid is not null");
-
-    const TDateTime scanFrom = start - 2 / kSecondsPerDay;
-    // The ct index pays only when it skips history before the period; otherwise a plain scan
-    // reads the table in order.
-    bool skipsHistory = false;
-    {
-        SqliteStatement oldest(database, "select min(ct) from traceinfo");
-        skipsHistory = oldest.Step() && !oldest.IsNull(0) && oldest.ColumnDouble(0) < scanFrom;
-    }
-    const std::string firstSeen = WholeSeconds("b.ct") + " - b.dt";
-    {
-        SqliteStatement events(
-            database,
-            "create temp table report_event as select b.dbname, b.spid, b.sqlcommand, " +
-                firstSeen + " as firstseen, max(b.dt) as longest from traceinfo b where " +
-                (skipsHistory ? "b.ct" : "+b.ct") +
-                " >= ?1 and exists (select 1 from report_probe p where p.spid = b.spid and "
-                "p.second between " + firstSeen + " - 1 and " + firstSeen +
-                " + 1) group by b.spid, firstseen, b.dbname, b.sqlcommand");
-        events.Bind(1, scanFrom);
-        events.Execute();
-    }
-    database.Execute("create index temp.report_event_key on report_event (spid, firstseen)");
-    const std::string pollSecond = WholeSeconds("ti_temp.ct");
-    database.Execute(
-        "update ti_temp set ndt = (select max(e.longest) from report_event e where "
-        "e.spid = ti_temp.spid and e.firstseen between " + pollSecond + " - 1 and " +
-        pollSecond +
-        " + 1 and e.dbname = ti_temp.dbname and e.sqlcommand = ti_temp.sqlcommand)");
-    database.Execute("drop table temp.report_event");
-    database.Execute("drop table temp.report_probe");
+    const ProbeSet probes = ReadProbes(database);
+    const EventDurations events = LongestEvents(database, probes, start - 2 / kSecondsPerDay);
+    WriteDurations(database, events);
 }
-
 void TReportRanking::DropDurationRows() {
-    SqliteDatabase& database = history_.Database();
-    database.Execute("drop table if exists temp.report_event");
-    database.Execute("drop table if exists temp.report_probe");
-    database.Execute("drop table if exists temp.ti_temp");
+    history_.Database().Execute("drop table if exists temp.ti_temp");
 }
 
 void TReportRanking::FillReporting(const TReportMeasure& measure, const std::string& column,
