@@ -3,6 +3,8 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QFile>
+#include <QFileInfo>
+#include <QTextBrowser>
 #include <QImageReader>
 #include <QMenu>
 #include <QPrinter>
@@ -22,6 +24,7 @@
 #include "view/report/ReportPreview.h"
 #include "view/report/ReportingForm.h"
 #include "view/report/ReportingPage.h"
+#include "windows/HelpWindow.h"
 #include "windows/MessageBox.h"
 
 using namespace quenvar;
@@ -157,6 +160,23 @@ private slots:
         QCOMPARE(form.PeriodStart(), Today() + EncodeTime(0, 0, 0, 1));
         QCOMPARE(form.PeriodEnd(), Today() + EncodeTime(23, 59, 59, 0));
         QVERIFY(form.findChild<QWidget*>(QStringLiteral("btnGenerateReport")));
+    }
+
+    void f1OpensTheReportingHelpPage() {
+        TReportingForm& form = TReportingForm::Instance();
+        form.show();
+        QTRY_COMPARE(QApplication::focusWidget(),
+                     form.findChild<QWidget*>(QStringLiteral("btnGenerateReport")));
+        QTest::keyRelease(&form, Qt::Key_F1);
+        HelpWindow* help = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = qobject_cast<HelpWindow*>(widget); window && window->isVisible())
+                help = window;
+        QVERIFY(help);
+        QCOMPARE(QFileInfo(help->Browser()->source().toLocalFile()).fileName(),
+                 QStringLiteral("Reporting.htm"));
+        help->close();
+        form.hide();
     }
 
     void aReportOfTwentyFiveLinesHasElevenBars() {

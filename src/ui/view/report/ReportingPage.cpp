@@ -23,7 +23,6 @@
 #include "engine/history/ReportRanking.h"
 #include "engine/history/TraceInfo.h"
 #include "engine/notify/MailSender.h"
-#include "registry/BackgroundTask.h"
 #include "view/report/ReportExport.h"
 #include "view/report/ReportFindForm.h"
 #include "view/report/ReportLayout.h"
@@ -191,6 +190,30 @@ void TReportingPage::FinishWork(const QString& error) {
     emit WorkFinished();
 }
 
+void TReportingPage::RunJob(std::function<void()> work,
+                            std::function<void(const QString&)> done) {
+    QPointer<TReportingPage> guard(this);
+    job_.Run([guard, work = std::move(work), done = std::move(done)] {
+        QString error;
+        try {
+            work();
+        } catch (const std::exception& failure) {
+            error = QString::fromUtf8(failure.what());
+            if (error.isEmpty())
+                error = QStringLiteral("Unknown error");
+        }
+        if (QObject* page = guard.data()) {
+            QMetaObject::invokeMethod(
+                page,
+                [guard, done, error] {
+                    if (guard)
+                        done(error);
+                },
+                Qt::QueuedConnection);
+        }
+    });
+}
+
 QString TReportingPage::MomentText(TDateTime moment) {
     const DateTimeParts parts = DecodeDateTime(moment);
     const QDate date(parts.year, parts.month, parts.day);
@@ -261,8 +284,7 @@ void TReportingPage::btnReportClick(int tag) {
     auto outcome = std::make_shared<Outcome>(Outcome{document, {}});
     const TDateTime start = reportStart_;
     const TDateTime end = reportEnd_;
-    RunInBackground(
-        this,
+    RunJob(
         [history, outcome, tag, start, end] {
             for (const TReportLine& line : TReportRanking(*history).Rank(tag, start, end)) {
                 outcome->document.Rows.append({QString::fromStdString(line.rank),
@@ -377,16 +399,17 @@ void TReportingPage::Export(int tag) {
     const TReportDocument document = document_;
     QPointer<TExecutingPanel> panel = progressPanel_;
     auto progress = [panel](int done, int total) {
+        if (panel.isNull())
+            return;
         QMetaObject::invokeMethod(
-            panel,
+            panel.data(),
             [panel, done, total] {
                 if (panel)
                     panel->SetText(QStringLiteral("Exporting page %1 of %2").arg(done).arg(total));
             },
             Qt::QueuedConnection);
     };
-    RunInBackground(
-        this,
+    RunJob(
         [tag, fileName, pages, document, progress] {
             switch (tag) {
             case 1: TReportExport::WritePdf(pages, fileName, document.Title, progress); break;
@@ -410,8 +433,7 @@ void TReportingPage::SendByMail() {
     ShowBusy(QStringLiteral("Sending the report"));
     const QList<TReportPage> pages = preview_->Pages();
     const QString title = document_.Title;
-    RunInBackground(
-        this,
+    RunJob(
         [settings, content, pages, title]() mutable {
             QTemporaryDir folder;
             if (!folder.isValid())

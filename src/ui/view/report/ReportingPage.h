@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/DateTime.h"
+#include "update/BackgroundJob.h"
 #include "view/ViewPage.h"
 #include "view/report/ReportDocument.h"
 
@@ -79,6 +80,9 @@ private:
     void Export(int tag);
     void SendByMail();
     void FinishWork(const QString& error);
+    // Runs work on the page's worker thread; done gets its failure's message (empty on success)
+    // back on the UI thread.
+    void RunJob(std::function<void()> work, std::function<void(const QString&)> done);
 
     TReportPreview* preview_;
     TExecutingPanel* progressPanel_;
@@ -92,6 +96,9 @@ private:
     TDateTime reportStart_ = 0;
     TDateTime reportEnd_ = 0;
     bool busy_ = false;
+    // Last, so that it is destroyed first: the destructor waits for a running job, which may
+    // still use the page's history connection.
+    BackgroundJob job_;
 };
 
 }  // namespace quenvar::ui
