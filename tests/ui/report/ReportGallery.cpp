@@ -6,7 +6,10 @@
 
 #include "view/report/ReportExport.h"
 #include "view/report/ReportLayout.h"
+#include "view/report/ReportFindForm.h"
+#include "view/report/ReportMailForm.h"
 #include "view/report/ReportPreview.h"
+#include "view/report/ReportingForm.h"
 
 using namespace quenvar::ui;
 
@@ -47,6 +50,17 @@ int main(int argc, char** argv) {
     preview.show();
     preview.Find(QStringLiteral("@id3"), true, true);
     preview.grab().save(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".preview.png"));
+    // The page's dialogs.
+    const QString base = QString::fromLocal8Bit(argv[1]);
+    TReportingForm period;
+    period.show();
+    period.grab().save(base + QStringLiteral(".period.png"));
+    TReportMailForm mail;
+    mail.show();
+    mail.grab().save(base + QStringLiteral(".mail.png"));
+    TReportFindForm find;
+    find.show();
+    find.grab().save(base + QStringLiteral(".find.png"));
     QTextStream(stdout) << lines << " lines, " << pages.size() << " pages: layout " << laidOut
                         << " ms, layout and PDF " << timer.elapsed() << " ms\n";
     return 0;

@@ -121,10 +121,6 @@ void TReportingPage::BuildActions() {
     exportButton->setIcon(Icons::Get(Icons::Id::ExportReport));
     exportButton->setToolTip(QStringLiteral("Export"));
     exportButton->setMenu(exportMenu_);
-    connect(exportButton, &QAction::triggered, this, [exportButton] {
-        // The button itself only opens its menu.
-        Q_UNUSED(exportButton);
-    });
 
     QAction* send = NewAction(QStringLiteral("btnSend"), QStringLiteral("Send by E-mail"));
     send->setIcon(Icons::Get(Icons::Id::SendMail));
