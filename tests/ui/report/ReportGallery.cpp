@@ -2,6 +2,8 @@
 // a picture of its preview beside it, for a look at the layout: report_gallery <pdf file> [lines].
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <utility>
 #include <QTextStream>
 
 #include "view/report/ReportExport.h"
@@ -9,6 +11,7 @@
 #include "view/report/ReportFindForm.h"
 #include "view/report/ReportMailForm.h"
 #include "view/report/ReportPreview.h"
+#include "view/report/ReportTextExport.h"
 #include "view/report/ReportingForm.h"
 
 using namespace quenvar::ui;
@@ -50,8 +53,15 @@ int main(int argc, char** argv) {
     preview.show();
     preview.Find(QStringLiteral("@id3"), true, true);
     preview.grab().save(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".preview.png"));
-    // The page's dialogs.
+    // The page's dialogs, and the text exports.
     const QString base = QString::fromLocal8Bit(argv[1]);
+    for (const auto& [suffix, data] :
+         {std::pair{QStringLiteral(".rtf"), TReportTextExport::Rtf(pages, document.Title)},
+          std::pair{QStringLiteral(".html"), TReportTextExport::Html(pages, document.Title)}}) {
+        QFile file(base + suffix);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(data);
+    }
     TReportingForm period;
     period.show();
     period.grab().save(base + QStringLiteral(".period.png"));
