@@ -6,7 +6,8 @@
 // and 6 blocked processes, each blocking event lasting 5 polls) and times "Top SQL by Average
 // Duration" and "by Maximal Duration" over the whole of it. The literal subquery scans the table
 // once per selected row, so it is timed on smaller histories (default 5 000 and 10 000 rows)
-// with ours beside it, and scaled to `rows` by the square of the size ratio.
+// with ours beside it, and scaled to `rows` by the square of the size ratio. Given a folder, the
+// large history is kept there for the next run.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -78,12 +79,18 @@ int main(int argc, char** argv) {
                     ours, literalAtSlice / ours);
     }
 
+    // A history of that size left by an earlier run in the same folder is used again.
+    const std::string fullPath = folder.path + "/full-" + std::to_string(rows) + ".data";
+    const bool filled = std::filesystem::exists(fullPath);
     TTraceInfo history;
-    history.Open(Fresh(folder.path, "full.data"));
-    const auto fillBegin = Clock::now();
-    Fill(history, rows);
-    std::printf("  filled %ld rows in %.1f s\n", rows,
-                std::chrono::duration<double>(Clock::now() - fillBegin).count());
+    history.Open(fullPath);
+    if (!filled) {
+        const auto fillBegin = Clock::now();
+        Fill(history, rows);
+        std::printf("  filled %ld rows in %.1f s\n", rows,
+                    std::chrono::duration<double>(Clock::now() - fillBegin).count());
+    }
+    Seconds(history, TReportRanking::NdtMethod::Indexed, 0);  // the file in the page cache
     const double average = Seconds(history, TReportRanking::NdtMethod::Indexed, 1);
     const double maximal = Seconds(history, TReportRanking::NdtMethod::Indexed, 7);
     const double frequency = Seconds(history, TReportRanking::NdtMethod::Indexed, 0);

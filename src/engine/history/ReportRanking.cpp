@@ -6,6 +6,8 @@
 #include "engine/history/SqliteStatement.h"
 #include "engine/history/SqliteTransaction.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <optional>
 #include <string_view>
@@ -60,10 +62,28 @@ struct Event {
 };
 using EventDurations = std::unordered_map<ProcessSecond, std::vector<Event>, ProcessSecondHash>;
 
-ProbeSet ReadProbes(SqliteDatabase& database) {
+// The selected rows' filter with the period read through the ct index, or, when the period
+// holds the whole history, by a plain scan of the table in order.
+std::string ScanFilter(SqliteDatabase& database, const std::string& rowFilter, TDateTime start,
+                       TDateTime end) {
+    SqliteStatement range(database, "select min(ct), max(ct) from traceinfo");
+    const bool wholeHistory = range.Step() && !range.IsNull(0) &&
+                              range.ColumnDouble(0) >= start && range.ColumnDouble(1) <= end;
+    if (!wholeHistory)
+        return rowFilter;
+    std::string filter = rowFilter;
+    for (const char* bound : {"ct >= ?1", "ct <= ?2"})
+        filter.replace(filter.find(bound), 2, "+ct");
+    return filter;
+}
+
+ProbeSet ReadProbes(SqliteDatabase& database, const std::string& rowFilter, TDateTime start,
+                    TDateTime end) {
     ProbeSet probes;
-    SqliteStatement query(database, "select spid, " + WholeSeconds("ct") +
-                                        " from ti_temp where spid is not null");
+    SqliteStatement query(database, "select spid, " + WholeSeconds("ct") + " from traceinfo" +
+                                        rowFilter + " and spid is not null");
+    query.Bind(1, start);
+    query.Bind(2, end);
     while (query.Step())
         probes.insert({query.ColumnInt64(0), query.ColumnInt64(1)});
     return probes;
@@ -128,39 +148,56 @@ std::optional<int64_t> LongestNear(const EventDurations& events, int64_t spid, i
     return longest;
 }
 
-// Sets ndt of every row of ti_temp that has a duration.
-void WriteDurations(SqliteDatabase& database, const EventDurations& events) {
-    if (events.empty())
-        return;
-    std::vector<std::pair<int64_t, int64_t>> durations;  // rowid, ndt
-    {
-        SqliteStatement rows(database, "select rowid, spid, " + WholeSeconds("ct") +
-                                           ", dbname, sqlcommand from ti_temp where spid is not "
-                                           "null and dbname is not null and sqlcommand is not "
-                                           "null");
-        while (rows.Step()) {
-            const std::optional<int64_t> ndt =
-                LongestNear(events, rows.ColumnInt64(1), rows.ColumnInt64(2),
-                            rows.ColumnView(3), rows.ColumnView(4));
-            if (ndt)
-                durations.emplace_back(rows.ColumnInt64(0), *ndt);
-        }
+// The SQL function report_ndt(spid, poll second, dbname, sqlcommand): the duration of the
+// events of a selected row, or null. Registered on the connection only while ti_temp is made.
+class DurationFunction {
+public:
+    DurationFunction(SqliteDatabase& database, const EventDurations& events)
+        : database_(database), events_(events) {
+        Register(&DurationFunction::Call);
     }
-    database.Execute("savepoint report_durations");
-    try {
-        SqliteStatement update(database, "update ti_temp set ndt = ?1 where rowid = ?2");
-        for (const auto& [rowid, ndt] : durations) {
-            update.Bind(1, ndt);
-            update.Bind(2, rowid);
-            update.Execute();
-        }
-    } catch (...) {
-        database.Execute("rollback to report_durations");
-        database.Execute("release report_durations");
-        throw;
+    ~DurationFunction() { Register(nullptr); }
+    DurationFunction(const DurationFunction&) = delete;
+    DurationFunction& operator=(const DurationFunction&) = delete;
+
+private:
+    using Callback = void (*)(sqlite3_context*, int, sqlite3_value**);
+
+    void Register(Callback callback) {
+        if (sqlite3_create_function_v2(database_.Handle(), "report_ndt", 4,
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, this, callback,
+                                       nullptr, nullptr, nullptr) != SQLITE_OK &&
+            callback)
+            database_.Fail("Cannot prepare the durations of the report");
     }
-    database.Execute("release report_durations");
-}
+
+    static std::string_view Text(sqlite3_value* value) {
+        const unsigned char* text = sqlite3_value_text(value);
+        return text ? std::string_view(reinterpret_cast<const char*>(text),
+                                       static_cast<size_t>(sqlite3_value_bytes(value)))
+                    : std::string_view();
+    }
+
+    static void Call(sqlite3_context* context, int, sqlite3_value** arguments) {
+        auto* self = static_cast<DurationFunction*>(sqlite3_user_data(context));
+        for (int i = 0; i < 4; ++i) {
+            if (sqlite3_value_type(arguments[i]) == SQLITE_NULL) {
+                sqlite3_result_null(context);
+                return;
+            }
+        }
+        const std::optional<int64_t> ndt = LongestNear(
+            self->events_, sqlite3_value_int64(arguments[0]), sqlite3_value_int64(arguments[1]),
+            Text(arguments[2]), Text(arguments[3]));
+        if (ndt)
+            sqlite3_result_int64(context, *ndt);
+        else
+            sqlite3_result_null(context);
+    }
+
+    SqliteDatabase& database_;
+    const EventDurations& events_;
+};
 
 }  // namespace
 
@@ -222,28 +259,30 @@ void TReportRanking::SelectDurationRowsLiteral(const std::string& rowFilter, TDa
              start, end);
 }
 
-// The same values in three passes instead of one scan of traceinfo per selected row:
-//  1. the selected rows go into ti_temp with an empty ndt; their (spid, poll second) pairs are
-//     the probes;
-//  2. one scan of traceinfo groups the rows whose first-seen second lies within one second of a
-//     probe of their spid into events (dbname, spid, sqlcommand, first-seen second) with their
+// The same values in a few passes instead of one scan of traceinfo per selected row:
+//  1. the (spid, poll second) pairs of the selected rows are the probes;
+//  2. one scan of traceinfo gathers the rows whose first-seen second lies within one second of a
+//     probe of their spid into events (spid, first-seen second, dbname, sqlcommand) with their
 //     largest dt, in a hash table;
-//  3. each selected row takes the largest dt of the events of its dbname, spid and statement
-//     first seen within one second of its poll time.
+//  3. ti_temp is made from the selected rows, each with the largest dt of the events of its
+//     dbname, spid and statement first seen within one second of its poll time.
 // dt is never negative (the poll stores an absolute value), so a row first seen near the period
 // was polled no earlier than one second before its start: the scan begins there. Rows with a
 // null in a compared column match nothing, as in the definition.
 void TReportRanking::SelectDurationRowsIndexed(const std::string& rowFilter, TDateTime start,
                                                TDateTime end) {
     SqliteDatabase& database = history_.Database();
-    RunBound(database,
-             "create temp table ti_temp as select *, cast(null as integer) as ndt from traceinfo" +
-                 rowFilter,
-             start, end);
-    const ProbeSet probes = ReadProbes(database);
+    const std::string filter = ScanFilter(database, rowFilter, start, end);
+    const ProbeSet probes = ReadProbes(database, filter, start, end);
     const EventDurations events = LongestEvents(database, probes, start - 2 / kSecondsPerDay);
-    WriteDurations(database, events);
+    DurationFunction duration(database, events);
+    RunBound(database,
+             "create temp table ti_temp as select *, cast(report_ndt(spid, " +
+                 WholeSeconds("ct") + ", dbname, sqlcommand) as integer) as ndt from traceinfo" +
+                 filter,
+             start, end);
 }
+
 void TReportRanking::DropDurationRows() {
     history_.Database().Execute("drop table if exists temp.ti_temp");
 }
