@@ -189,9 +189,10 @@ TEST_F(ReportRankingTest, DurationReportsLeaveNoTableBehindInTheFile) {
     Rank(1);
     Rank(7);
     HistoryReader other(Path());
-    EXPECT_EQ(other.Rows("select name from sqlite_master where name in ('ti_temp', 'report_probe', "
-                         "'report_event')"),
-              (std::vector<std::vector<std::string>>{}));
+    EXPECT_EQ(other.Rows("select name from sqlite_master where type = 'table' order by name"),
+              (std::vector<std::vector<std::string>>{
+                  {"alertinfo"}, {"monitorinfo"}, {"reporting"}, {"sqlite_sequence"},
+                  {"traceinfo"}}));
 }
 
 // Random polls of a few processes, databases and statements, with durations that often do and
