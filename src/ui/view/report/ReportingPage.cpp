@@ -1,6 +1,7 @@
 #include "view/report/ReportingPage.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -121,6 +122,8 @@ void TReportingPage::BuildActions() {
     exportButton->setIcon(Icons::Get(Icons::Id::ExportReport));
     exportButton->setToolTip(QStringLiteral("Export"));
     exportButton->setMenu(exportMenu_);
+    // A click on the button itself, not only on its arrow, opens the menu.
+    connect(exportButton, &QAction::triggered, exportMenu_, [this] { exportMenu_->popup(QCursor::pos()); });
 
     QAction* send = NewAction(QStringLiteral("btnSend"), QStringLiteral("Send by E-mail"));
     send->setIcon(Icons::Get(Icons::Id::SendMail));
@@ -150,6 +153,7 @@ void TReportingPage::BuildActions() {
     QAction* reportButton = NewAction(QStringLiteral("menuReport"), QStringLiteral("Report"));
     reportButton->setIcon(Icons::Get(Icons::Id::Report));
     reportButton->setMenu(reportMenu_);
+    connect(reportButton, &QAction::triggered, reportMenu_, [this] { reportMenu_->popup(QCursor::pos()); });
 
     toolbar_ = {print, exportButton, send, find, nullptr, zoomIn, zoomOut, nullptr, reportButton};
 
