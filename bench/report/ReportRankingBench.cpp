@@ -96,11 +96,12 @@ int main(int argc, char** argv) {
     const double frequency = Seconds(history, TReportRanking::NdtMethod::Indexed, 0);
     const double scale = static_cast<double>(rows) / literalRows;
     const double literalScaled = literalAtSlice * scale * scale;
-    std::printf("  %8ld rows: ours %.3f s (Average Duration), %.3f s (Maximal Duration, every "
-                "sample), %.3f s (Frequency)\n",
-                rows, average, maximal, frequency);
-    std::printf("  literal scaled from %ld rows by (%ld/%ld)^2: %.0f s, %.0fx ours\n",
-                literalRows, rows, literalRows, literalScaled, literalScaled / average);
+    std::printf(
+        "  %8ld rows: ours %.3f s (Average Duration), %.3f s (Maximal Duration, every "
+        "sample), %.3f s (Frequency)\n",
+        rows, average, maximal, frequency);
+    std::printf("  literal scaled from %ld rows by (%ld/%ld)^2: %.0f s, %.0fx ours\n", literalRows,
+                rows, literalRows, literalScaled, literalScaled / average);
     history.Close();
     if (folder.owned)
         std::filesystem::remove_all(folder.path);

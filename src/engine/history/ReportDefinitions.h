@@ -17,11 +17,11 @@ struct TReportSubject {
 // How a report ranks them.
 struct TReportMeasure {
     const char* namePart;
-    const char* caption;      // "Average Duration"
-    const char* aggregate;    // over the grouped rows; ndt is the duration of an event
-    bool duration;            // the rows come from ti_temp, which carries ndt
-    bool firstSamplesOnly;    // only the first sample of each blocked event counts
-    const char* caption2;     // heading of the value column, also the chart's title
+    const char* caption;    // "Average Duration"
+    const char* aggregate;  // over the grouped rows; ndt is the duration of an event
+    bool duration;          // the rows come from ti_temp, which carries ndt
+    bool firstSamplesOnly;  // only the first sample of each blocked event counts
+    const char* caption2;   // heading of the value column, also the chart's title
     const char* yAxisTitle;
 };
 

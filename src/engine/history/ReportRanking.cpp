@@ -33,8 +33,7 @@ std::string RowFilter(bool firstSamplesOnly) {
     return kHeadBlockersInPeriod + (firstSamplesOnly ? kFirstSamplesOnly : "");
 }
 
-void RunBound(SqliteDatabase& database, const std::string& sql, TDateTime first,
-              TDateTime second) {
+void RunBound(SqliteDatabase& database, const std::string& sql, TDateTime first, TDateTime second) {
     SqliteStatement statement(database, sql);
     statement.Bind(1, first);
     statement.Bind(2, second);
@@ -67,8 +66,8 @@ using EventDurations = std::unordered_map<ProcessSecond, std::vector<Event>, Pro
 std::string ScanFilter(SqliteDatabase& database, const std::string& rowFilter, TDateTime start,
                        TDateTime end) {
     SqliteStatement range(database, "select min(ct), max(ct) from traceinfo");
-    const bool wholeHistory = range.Step() && !range.IsNull(0) &&
-                              range.ColumnDouble(0) >= start && range.ColumnDouble(1) <= end;
+    const bool wholeHistory = range.Step() && !range.IsNull(0) && range.ColumnDouble(0) >= start &&
+                              range.ColumnDouble(1) <= end;
     if (!wholeHistory)
         return rowFilter;
     std::string filter = rowFilter;
@@ -113,8 +112,7 @@ void AddSample(EventDurations& events, const ProcessSecond& key, std::string_vie
     sameSecond.push_back({std::string(dbname), std::string(sqlcommand), dt});
 }
 
-EventDurations LongestEvents(SqliteDatabase& database, const ProbeSet& probes,
-                             TDateTime scanFrom) {
+EventDurations LongestEvents(SqliteDatabase& database, const ProbeSet& probes, TDateTime scanFrom) {
     EventDurations events;
     if (probes.empty())
         return events;
@@ -165,8 +163,8 @@ private:
 
     void Register(Callback callback) {
         if (sqlite3_create_function_v2(database_.Handle(), "report_ndt", 4,
-                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, this, callback,
-                                       nullptr, nullptr, nullptr) != SQLITE_OK &&
+                                       SQLITE_UTF8 | SQLITE_DETERMINISTIC, this, callback, nullptr,
+                                       nullptr, nullptr) != SQLITE_OK &&
             callback)
             database_.Fail("Cannot prepare the durations of the report");
     }
@@ -186,9 +184,9 @@ private:
                 return;
             }
         }
-        const std::optional<int64_t> ndt = LongestNear(
-            self->events_, sqlite3_value_int64(arguments[0]), sqlite3_value_int64(arguments[1]),
-            Text(arguments[2]), Text(arguments[3]));
+        const std::optional<int64_t> ndt =
+            LongestNear(self->events_, sqlite3_value_int64(arguments[0]),
+                        sqlite3_value_int64(arguments[1]), Text(arguments[2]), Text(arguments[3]));
         if (ndt)
             sqlite3_result_int64(context, *ndt);
         else
@@ -277,9 +275,8 @@ void TReportRanking::SelectDurationRowsIndexed(const std::string& rowFilter, TDa
     const EventDurations events = LongestEvents(database, probes, start - 2 / kSecondsPerDay);
     DurationFunction duration(database, events);
     RunBound(database,
-             "create temp table ti_temp as select *, cast(report_ndt(spid, " +
-                 WholeSeconds("ct") + ", dbname, sqlcommand) as integer) as ndt from traceinfo" +
-                 filter,
+             "create temp table ti_temp as select *, cast(report_ndt(spid, " + WholeSeconds("ct") +
+                 ", dbname, sqlcommand) as integer) as ndt from traceinfo" + filter,
              start, end);
 }
 
@@ -291,9 +288,9 @@ void TReportRanking::FillReporting(const TReportMeasure& measure, const std::str
                                    TDateTime start, TDateTime end) {
     SqliteDatabase& database = history_.Database();
     const std::string aggregate = measure.aggregate;
-    const std::string source =
-        measure.duration ? std::string(" from ti_temp")
-                         : " from traceinfo" + RowFilter(measure.firstSamplesOnly);
+    const std::string source = measure.duration
+                                   ? std::string(" from ti_temp")
+                                   : " from traceinfo" + RowFilter(measure.firstSamplesOnly);
     // Equal values keep a stable order, by the subject's text.
     const std::string ranking = "insert into reporting (f1, f2) select " + column + " as f1, " +
                                 aggregate + " as f2" + source + " group by " + column +
@@ -320,8 +317,7 @@ void TReportRanking::FillReporting(const TReportMeasure& measure, const std::str
 }
 
 std::vector<TReportLine> TReportRanking::ReadReporting() {
-    SqliteStatement query(history_.Database(),
-                          "select f0, f1, f2 from reporting order by rowid");
+    SqliteStatement query(history_.Database(), "select f0, f1, f2 from reporting order by rowid");
     std::vector<TReportLine> lines;
     while (query.Step()) {
         TReportLine line{query.ColumnText(0), query.ColumnText(1), std::nullopt};

@@ -93,8 +93,7 @@ protected:
         });
     }
 
-    std::vector<TReportLine> Rank(int tag, TDateTime start = kDayStart,
-                                  TDateTime end = kDayEnd) {
+    std::vector<TReportLine> Rank(int tag, TDateTime start = kDayStart, TDateTime end = kDayEnd) {
         return TReportRanking(view_).Rank(tag, start, end);
     }
 
@@ -128,16 +127,17 @@ TEST_F(ReportRankingTest, RanksTheHeadBlockersOfTheDayByEachMeasure) {
         {"each event counts once; midnight is out, 23:59:59 in; blocked rows never count",
          0,
          {Line(1, "A", 3), Line(2, "B", 1), Line(3, "LastSecond", 1)}},
-        {"an event lasts its longest sample", 1,
+        {"an event lasts its longest sample",
+         1,
          {Line(1, "B", 20), Line(2, "A", 13.0 / 3), Line(3, "LastSecond", 0)}},
-        {"first samples' CPU", 2,
-         {Line(1, "A", 50), Line(2, "B", 7), Line(3, "LastSecond", 1)}},
-        {"events' durations added", 4,
+        {"first samples' CPU", 2, {Line(1, "A", 50), Line(2, "B", 7), Line(3, "LastSecond", 1)}},
+        {"events' durations added",
+         4,
          {Line(1, "B", 20), Line(2, "A", 13), Line(3, "LastSecond", 0)}},
-        {"every sample's CPU for the maximum", 8,
+        {"every sample's CPU for the maximum",
+         8,
          {Line(1, "A", 900), Line(2, "B", 8), Line(3, "LastSecond", 1)}},
-        {"head blockers without a host form one line", 10,
-         {Line(1, "app01", 3), Line(2, "", 2)}},
+        {"head blockers without a host form one line", 10, {Line(1, "app01", 3), Line(2, "", 2)}},
         {"programs by maximal duration", 27, {Line(1, "Reports", 20), Line(2, "Billing", 10)}},
     };
     for (const Case& c : cases)
@@ -173,8 +173,8 @@ TEST_F(ReportRankingTest, TwentyFiveStatementsAreNumberedOneToTwentyFive) {
     std::vector<Sample> samples;
     for (int statement = 1; statement <= 25; ++statement)
         for (int event = 0; event < statement; ++event)
-            samples.push_back({At(10, statement, event), 51, "S" + std::to_string(statement), 0,
-                               true});
+            samples.push_back(
+                {At(10, statement, event), 51, "S" + std::to_string(statement), 0, true});
     Write(samples);
     std::vector<TReportLine> lines = Rank(0);
     ASSERT_EQ(lines.size(), 25u);
@@ -189,10 +189,10 @@ TEST_F(ReportRankingTest, DurationReportsLeaveNoTableBehindInTheFile) {
     Rank(1);
     Rank(7);
     HistoryReader other(Path());
-    EXPECT_EQ(other.Rows("select name from sqlite_master where type = 'table' order by name"),
-              (std::vector<std::vector<std::string>>{
-                  {"alertinfo"}, {"monitorinfo"}, {"reporting"}, {"sqlite_sequence"},
-                  {"traceinfo"}}));
+    EXPECT_EQ(
+        other.Rows("select name from sqlite_master where type = 'table' order by name"),
+        (std::vector<std::vector<std::string>>{
+            {"alertinfo"}, {"monitorinfo"}, {"reporting"}, {"sqlite_sequence"}, {"traceinfo"}}));
 }
 
 // Random polls of a few processes, databases and statements, with durations that often do and
@@ -208,9 +208,15 @@ TEST_F(ReportRankingTest, IndexedDurationsEqualTheLiteralDefinition) {
         poll += (1 + pick(4)) / kSecondsPerDay;
         const int rows = 1 + pick(4);
         for (int row = 0; row < rows; ++row) {
-            Sample sample{poll, 51 + pick(4), statements[pick(4)], pick(3) ? pick(8) : pick(40),
-                          pick(2) == 0, "h" + std::to_string(pick(3)),
-                          "p" + std::to_string(pick(3)), pick(3) ? "" : "h1 (52)", pick(100)};
+            Sample sample{poll,
+                          51 + pick(4),
+                          statements[pick(4)],
+                          pick(3) ? pick(8) : pick(40),
+                          pick(2) == 0,
+                          "h" + std::to_string(pick(3)),
+                          "p" + std::to_string(pick(3)),
+                          pick(3) ? "" : "h1 (52)",
+                          pick(100)};
             samples.push_back(sample);
         }
     }

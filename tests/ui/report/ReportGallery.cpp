@@ -3,12 +3,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <utility>
 #include <QTextStream>
+#include <utility>
 
 #include "view/report/ReportExport.h"
-#include "view/report/ReportLayout.h"
 #include "view/report/ReportFindForm.h"
+#include "view/report/ReportLayout.h"
 #include "view/report/ReportMailForm.h"
 #include "view/report/ReportPreview.h"
 #include "view/report/ReportTextExport.h"
@@ -32,13 +32,16 @@ int main(int argc, char** argv) {
                              QStringLiteral("Time (sec.)"),
                              {}};
     for (int n = 1; n <= lines; ++n) {
-        QString statement = QStringLiteral("update accounts set balance = balance - @amount "
-                                           "where account_id = @id%1").arg(n);
+        QString statement = QStringLiteral(
+                                "update accounts set balance = balance - @amount "
+                                "where account_id = @id%1")
+                                .arg(n);
         if (n % 4 == 1)
-            statement += QStringLiteral(" and exists (select 1 from ledger l where l.account_id "
-                                        "= accounts.account_id and l.posted >= dateadd(day, -30, "
-                                        "getdate()) group by l.account_id having sum(l.amount) > "
-                                        "1000)\nexec dbo.RecalculateTotals @id");
+            statement += QStringLiteral(
+                " and exists (select 1 from ledger l where l.account_id "
+                "= accounts.account_id and l.posted >= dateadd(day, -30, "
+                "getdate()) group by l.account_id having sum(l.amount) > "
+                "1000)\nexec dbo.RecalculateTotals @id");
         document.Rows.append({QString::number(n), statement, 600.0 / n});
     }
     QElapsedTimer timer;

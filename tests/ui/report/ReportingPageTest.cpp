@@ -1,16 +1,16 @@
 #include <QAction>
 #include <QDate>
 #include <QDateEdit>
-#include <QLineEdit>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextBrowser>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPrinter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QtTest>
 #include <memory>
 
@@ -140,9 +140,9 @@ private slots:
         QStringList exports;
         for (QAction* action : Action(QStringLiteral("btnExport"))->menu()->actions())
             exports << action->text();
-        QCOMPARE(exports, (QStringList{"Export to PDF", "Export to BMP", "Export to JPG",
-                                       "Export to GIF", "Export to RTF", "Export to HTML",
-                                       "Export to CVS"}));
+        QCOMPARE(exports,
+                 (QStringList{"Export to PDF", "Export to BMP", "Export to JPG", "Export to GIF",
+                              "Export to RTF", "Export to HTML", "Export to CVS"}));
         QStringList popup;
         for (QAction* action : page_->PopupReporting()->actions())
             popup << action->text();
@@ -208,9 +208,10 @@ private slots:
     }
 
     void theTitleNamesReportServerAndPeriod() {
-        const QString expected = QStringLiteral("Top SQL by Frequency on SRV01 (%1 - %2)")
-                                     .arg(TReportingPage::MomentText(Today() + EncodeTime(0, 0, 0, 1)),
-                                          TReportingPage::MomentText(Today() + EncodeTime(23, 59, 59, 0)));
+        const QString expected =
+            QStringLiteral("Top SQL by Frequency on SRV01 (%1 - %2)")
+                .arg(TReportingPage::MomentText(Today() + EncodeTime(0, 0, 0, 1)),
+                     TReportingPage::MomentText(Today() + EncodeTime(23, 59, 59, 0)));
         QCOMPARE(page_->Document().Title, expected);
         QVERIFY(expected.contains(QStringLiteral("00:00:00")) ||
                 expected.contains(QStringLiteral("12:00:00")));
@@ -265,8 +266,8 @@ private slots:
     void thePdfShowsTitleHeadingsRanksAndPageNumbers() {
         const QString path = ExportTo(1, QStringLiteral("report.pdf"));
         QVERIFY(QFile::exists(path));
-        const QString text = Run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path,
-                                                                QStringLiteral("-")});
+        const QString text = Run(QStringLiteral("pdftotext"),
+                                 {QStringLiteral("-layout"), path, QStringLiteral("-")});
         QVERIFY2(text.contains(QStringLiteral("Top SQL by Frequency on SRV01")), qPrintable(text));
         QVERIFY(text.contains(QStringLiteral("SQL Statement")));
         QVERIFY(text.contains(QStringLiteral("Frequency")));

@@ -15,8 +15,8 @@ namespace {
 constexpr double kMm = TReportText::kPixelsPerMm;
 
 const QColor kBarColours[] = {
-    QColor(79, 129, 189), QColor(192, 80, 77),  QColor(155, 187, 89), QColor(128, 100, 162),
-    QColor(75, 172, 198), QColor(247, 150, 70), QColor(44, 77, 117),  QColor(119, 44, 42),
+    QColor(79, 129, 189), QColor(192, 80, 77),  QColor(155, 187, 89),  QColor(128, 100, 162),
+    QColor(75, 172, 198), QColor(247, 150, 70), QColor(44, 77, 117),   QColor(119, 44, 42),
     QColor(95, 117, 48),  QColor(77, 59, 98),   QColor(160, 160, 160),
 };
 
@@ -28,7 +28,9 @@ TReportTextStyle Style(double pixelSize, bool bold, Qt::Alignment alignment) {
     return style;
 }
 
-QString AxisText(double value) { return TReportDocument::ValueText(value); }
+QString AxisText(double value) {
+    return TReportDocument::ValueText(value);
+}
 
 }  // namespace
 
@@ -48,8 +50,8 @@ void TReportChart::Paint(QPainter& painter, const TReportElement& chart, const Q
     // The chart of 146 x 24.5 mm sits in the box under its title.
     const QRectF titleRect(box.left(), box.top() + 0.5 * kMm, box.width(), 4.5 * kMm);
     TReportText::Paint(painter, chart.chartTitle, Style(11, true, Qt::AlignCenter), titleRect);
-    const QRectF area(box.left() + (box.width() - 146 * kMm) / 2, box.top() + 5.5 * kMm,
-                      146 * kMm, 24.5 * kMm);
+    const QRectF area(box.left() + (box.width() - 146 * kMm) / 2, box.top() + 5.5 * kMm, 146 * kMm,
+                      24.5 * kMm);
     painter.setPen(QPen(Qt::gray, 0.25 * kMm));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(area);
@@ -81,9 +83,9 @@ void TReportChart::Paint(QPainter& painter, const TReportElement& chart, const Q
     for (double value = 0; value <= top + step / 2; value += step) {
         const double y = yOf(value);
         painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        TReportText::Paint(painter, AxisText(value), small,
-                           QRectF(plot.left() - 9 * kMm, y - labelHeight / 2, 8 * kMm,
-                                  labelHeight));
+        TReportText::Paint(
+            painter, AxisText(value), small,
+            QRectF(plot.left() - 9 * kMm, y - labelHeight / 2, 8 * kMm, labelHeight));
     }
     painter.setPen(QPen(Qt::gray, 0.15 * kMm));
     painter.drawLine(plot.topLeft(), plot.bottomLeft());
@@ -104,10 +106,9 @@ void TReportChart::Paint(QPainter& painter, const TReportElement& chart, const Q
         TReportText::Paint(painter, AxisText(value), centred,
                            QRectF(left - slot, bar.top() - labelHeight - 0.3 * kMm,
                                   barWidth + 2 * slot, labelHeight));
-        TReportText::Paint(painter, chart.barLabels.value(i),
-                           Style(8, false, Qt::AlignHCenter | Qt::AlignTop),
-                           QRectF(left - slot, plot.bottom() + 0.5 * kMm, barWidth + 2 * slot,
-                                  labelHeight));
+        TReportText::Paint(
+            painter, chart.barLabels.value(i), Style(8, false, Qt::AlignHCenter | Qt::AlignTop),
+            QRectF(left - slot, plot.bottom() + 0.5 * kMm, barWidth + 2 * slot, labelHeight));
     }
     painter.setBrush(Qt::NoBrush);
 }

@@ -1,5 +1,6 @@
 #include "view/report/ReportExport.h"
 
+#include <gif_lib.h>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <gif_lib.h>
 #include <memory>
 #include <stdexcept>
 
@@ -61,14 +61,14 @@ QByteArray WithDocumentInfo(const QByteArray& pdf, const QString& title) {
     if (!result.endsWith('\n'))
         result += '\n';
     const qsizetype infoOffset = result.size();
-    result += QByteArray::number(infoObject) + " 0 obj\n<<\n/Title " + PdfText(title) +
-              "\n/Author " + PdfText(QString::fromLatin1(TReportExport::kAuthor)) +
-              "\n/Subject " + PdfText(QString::fromLatin1(TReportExport::kPdfSubject)) +
-              "\n/Creator " + PdfText(TReportExport::Creator()) + "\n/Producer " +
-              PdfText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())) +
-              "\n/CreationDate (D:" +
-              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
-              "Z)\n>>\nendobj\n";
+    result +=
+        QByteArray::number(infoObject) + " 0 obj\n<<\n/Title " + PdfText(title) + "\n/Author " +
+        PdfText(QString::fromLatin1(TReportExport::kAuthor)) + "\n/Subject " +
+        PdfText(QString::fromLatin1(TReportExport::kPdfSubject)) + "\n/Creator " +
+        PdfText(TReportExport::Creator()) + "\n/Producer " +
+        PdfText(QStringLiteral("Qt ") + QString::fromLatin1(qVersion())) + "\n/CreationDate (D:" +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() +
+        "Z)\n>>\nendobj\n";
     const qsizetype xrefOffset = result.size();
     result += "xref\n" + QByteArray::number(infoObject) + " 1\n" +
               QByteArray::number(infoOffset).rightJustified(10, '0') + " 00000 n \n";

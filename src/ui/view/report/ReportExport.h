@@ -24,8 +24,8 @@ public:
     // "Ostrel Software (<home page>)".
     static QString Creator();
 
-    static void WritePdf(const QList<TReportPage>& pages, const QString& path,
-                         const QString& title, const Progress& progress = {});
+    static void WritePdf(const QList<TReportPage>& pages, const QString& path, const QString& title,
+                         const Progress& progress = {});
 
     // format: "BMP", "JPG" or "GIF". One page is written to path; more pages to numbered files
     // (ImageFileName). Returns the files written.

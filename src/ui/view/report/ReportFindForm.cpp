@@ -41,14 +41,28 @@ TReportFindForm::TReportFindForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
 }
 
-QString TReportFindForm::Text() const { return text_->text(); }
-void TReportFindForm::SetText(const QString& text) { text_->setText(text); }
-bool TReportFindForm::CaseSensitive() const { return caseSensitive_->isChecked(); }
-void TReportFindForm::SetCaseSensitive(bool value) { caseSensitive_->setChecked(value); }
-bool TReportFindForm::SearchFromTop() const { return fromTop_->isChecked(); }
-void TReportFindForm::SetSearchFromTop(bool value) { fromTop_->setChecked(value); }
+QString TReportFindForm::Text() const {
+    return text_->text();
+}
+void TReportFindForm::SetText(const QString& text) {
+    text_->setText(text);
+}
+bool TReportFindForm::CaseSensitive() const {
+    return caseSensitive_->isChecked();
+}
+void TReportFindForm::SetCaseSensitive(bool value) {
+    caseSensitive_->setChecked(value);
+}
+bool TReportFindForm::SearchFromTop() const {
+    return fromTop_->isChecked();
+}
+void TReportFindForm::SetSearchFromTop(bool value) {
+    fromTop_->setChecked(value);
+}
 
-void TReportFindForm::setNextAnswer(Answer answer) { NextAnswer() = std::move(answer); }
+void TReportFindForm::setNextAnswer(Answer answer) {
+    NextAnswer() = std::move(answer);
+}
 
 bool TReportFindForm::Execute() {
     if (Answer answer = std::exchange(NextAnswer(), Answer()))

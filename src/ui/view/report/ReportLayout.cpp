@@ -27,7 +27,7 @@ constexpr double kChartBoxHeight = 34;
 constexpr double kColumnWidths[3] = {23, 131, 39};
 constexpr double kTableWidth = kColumnWidths[0] + kColumnWidths[1] + kColumnWidths[2];
 
-constexpr double kPaddingX = 1;    // mm inside a cell's frame
+constexpr double kPaddingX = 1;  // mm inside a cell's frame
 constexpr double kPaddingY = 0.6;
 
 const QColor kTitleFill(150, 191, 237);
@@ -150,8 +150,7 @@ void AddHeadings(PageBuilder& builder, const TReportDocument& document) {
     const double top = builder.Y() + kHeaderHeight - kHeadingHeight;
     const QString captions[3] = {document.Caption0, document.Caption1, document.Caption2};
     for (int column = 0; column < 3; ++column) {
-        builder.Add(TextCell(QRectF(ColumnLeft(column), top, kColumnWidths[column],
-                                    kHeadingHeight),
+        builder.Add(TextCell(QRectF(ColumnLeft(column), top, kColumnWidths[column], kHeadingHeight),
                              captions[column], HeadingStyle(), kHeadingFill));
     }
     builder.Advance(kHeaderHeight);
@@ -174,12 +173,12 @@ void AddLine(PageBuilder& builder, const TReportRow& row, int lineNumber) {
         QString piece = rest;
         if (height > builder.Room()) {
             const double minimum = std::max(kLineHeight, CellHeight(QString(), 1));
-            if (!builder.OnFreshPage() && (height <= kBodyBottom - kTop || builder.Room() < minimum)) {
+            if (!builder.OnFreshPage() &&
+                (height <= kBodyBottom - kTop || builder.Room() < minimum)) {
                 builder.NewPage();
                 continue;
             }
-            const double textRoom =
-                (builder.Room() - 2 * kPaddingY) * TReportText::kPixelsPerMm;
+            const double textRoom = (builder.Room() - 2 * kPaddingY) * TReportText::kPixelsPerMm;
             const int length =
                 TReportText::FittingLength(rest, CellStyle(1), TextWidthPixels(1), textRoom);
             piece = rest.left(length > 0 ? length : rest.size());
@@ -187,9 +186,9 @@ void AddLine(PageBuilder& builder, const TReportRow& row, int lineNumber) {
         }
         for (int column = 0; column < 3; ++column) {
             QString text = column == 1 ? piece : (first ? values[column] : QString());
-            builder.Add(TextCell(QRectF(ColumnLeft(column), builder.Y(), kColumnWidths[column],
-                                        height),
-                                 text, CellStyle(column), fill));
+            builder.Add(
+                TextCell(QRectF(ColumnLeft(column), builder.Y(), kColumnWidths[column], height),
+                         text, CellStyle(column), fill));
         }
         builder.Advance(height);
         rest = rest.mid(piece.size());
@@ -204,8 +203,8 @@ void AddChart(PageBuilder& builder, const TReportDocument& document) {
         builder.NewPage();
     TReportElement chart;
     chart.kind = TReportElement::Kind::Chart;
-    chart.rect = QRectF(kLeft + (kTableWidth - kChartBoxWidth) / 2, builder.Y() + 4,
-                        kChartBoxWidth, kChartBoxHeight);
+    chart.rect = QRectF(kLeft + (kTableWidth - kChartBoxWidth) / 2, builder.Y() + 4, kChartBoxWidth,
+                        kChartBoxHeight);
     chart.frame = kSilver;
     chart.chartTitle = document.ChartTitle;
     chart.axisTitle = document.YAxisTitle;

@@ -81,13 +81,16 @@ QLineEdit* TReportMailForm::Edit(const QString& name, bool remembered) {
 
 bool TReportMailForm::Validate() {
     if (to_->text().trimmed().isEmpty() || host_->text().trimmed().isEmpty()) {
-        MessageBox::warning(this, QStringLiteral("Please enter the addresses and the SMTP server."));
+        MessageBox::warning(this,
+                            QStringLiteral("Please enter the addresses and the SMTP server."));
         return false;
     }
     return true;
 }
 
-void TReportMailForm::setNextAnswer(Answer answer) { NextAnswer() = std::move(answer); }
+void TReportMailForm::setNextAnswer(Answer answer) {
+    NextAnswer() = std::move(answer);
+}
 
 bool TReportMailForm::Execute() {
     bool accepted = false;
@@ -109,8 +112,9 @@ TMailSettings TReportMailForm::Settings() const {
     settings.Account = login_->text().trimmed().toStdString();
     settings.Password = password_->text().toStdString();
     const QString from = from_->text().trimmed();
-    settings.Sender = (from.isEmpty() ? to_->text().split(QLatin1Char(',')).first().trimmed() : from)
-                          .toStdString();
+    settings.Sender =
+        (from.isEmpty() ? to_->text().split(QLatin1Char(',')).first().trimmed() : from)
+            .toStdString();
     settings.Recipients = to_->text().toStdString();
     return settings;
 }

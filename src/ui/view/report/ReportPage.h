@@ -24,8 +24,8 @@ struct TReportElement {
 
     Kind kind = Kind::Text;
     QRectF rect;
-    QColor fill;   // invalid: none
-    QColor frame;  // invalid: none
+    QColor fill;              // invalid: none
+    QColor frame;             // invalid: none
     double frameWidth = 0.2;  // mm
 
     // Text

@@ -36,7 +36,9 @@ void TReportPreview::SetZoom(double zoom) {
     viewport()->update();
 }
 
-double TReportPreview::PixelsPerMm() const { return zoom_ * logicalDpiX() / 25.4; }
+double TReportPreview::PixelsPerMm() const {
+    return zoom_ * logicalDpiX() / 25.4;
+}
 
 QSize TReportPreview::PageSize() const {
     return QSize(static_cast<int>(std::lround(TReportLayout::kPageSize.width() * PixelsPerMm())),
@@ -69,8 +71,8 @@ void TReportPreview::paintEvent(QPaintEvent*) {
     if (pages_.isEmpty())
         return;
     const QSize page = PageSize();
-    const int left = std::max(kGap, (viewport()->width() - page.width()) / 2) -
-                     horizontalScrollBar()->value();
+    const int left =
+        std::max(kGap, (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();
     const int scroll = verticalScrollBar()->value();
     for (int i = 0; i < pages_.size(); ++i) {
         const int top = PageTop(i) - scroll;
@@ -87,8 +89,7 @@ void TReportPreview::paintEvent(QPaintEvent*) {
             painter.fillRect(QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k),
                              QColor(255, 200, 0, 90));
             painter.setPen(QPen(QColor(230, 120, 0), 2));
-            painter.drawRect(
-                QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k));
+            painter.drawRect(QRectF(mm.left() * k, mm.top() * k, mm.width() * k, mm.height() * k));
         }
         painter.restore();
     }

@@ -6,9 +6,9 @@
 #include <QPainter>
 #include <cmath>
 
+#include "view/report/ReportChart.h"
 #include "view/report/ReportExport.h"
 #include "view/report/ReportText.h"
-#include "view/report/ReportChart.h"
 
 namespace quenvar::ui {
 
@@ -56,9 +56,13 @@ QByteArray ChartPng(const TReportElement& chart, QSize* pixels = nullptr) {
     return png;
 }
 
-QString CssColour(const QColor& colour) { return colour.name(QColor::HexRgb); }
+QString CssColour(const QColor& colour) {
+    return colour.name(QColor::HexRgb);
+}
 
-QString Mm(double value) { return QString::number(value, 'f', 2) + QStringLiteral("mm"); }
+QString Mm(double value) {
+    return QString::number(value, 'f', 2) + QStringLiteral("mm");
+}
 
 QString HtmlElement(const TReportElement& element) {
     const QRectF& r = element.rect;
@@ -67,8 +71,9 @@ QString HtmlElement(const TReportElement& element) {
     if (element.kind == TReportElement::Kind::Line)
         return QStringLiteral("<div class=\"rule\" style=\"%1\"></div>\n").arg(style);
     if (element.kind == TReportElement::Kind::Chart) {
-        return QStringLiteral("<img class=\"cell\" style=\"%1\" alt=\"%2\" "
-                              "src=\"data:image/png;base64,%3\">\n")
+        return QStringLiteral(
+                   "<img class=\"cell\" style=\"%1\" alt=\"%2\" "
+                   "src=\"data:image/png;base64,%3\">\n")
             .arg(style, element.chartTitle.toHtmlEscaped(),
                  QString::fromLatin1(ChartPng(element).toBase64()));
     }
@@ -115,7 +120,9 @@ QByteArray RtfText(const QString& text) {
     return out;
 }
 
-int Twips(double mm) { return static_cast<int>(std::lround(mm * 1440 / 25.4)); }
+int Twips(double mm) {
+    return static_cast<int>(std::lround(mm * 1440 / 25.4));
+}
 
 // The colours the RTF uses, in its colour table order (index 1 up).
 const QList<QColor>& RtfColours() {
@@ -130,8 +137,8 @@ int RtfColour(const QColor& colour) {
 }
 
 QByteArray RtfFontRun(const TReportElement& cell) {
-    QByteArray run = "\\fs" + QByteArray::number(static_cast<int>(std::lround(
-                                  cell.style.pixelSize * 0.75 * 2)));
+    QByteArray run =
+        "\\fs" + QByteArray::number(static_cast<int>(std::lround(cell.style.pixelSize * 0.75 * 2)));
     run += cell.style.bold ? "\\b" : "\\b0";
     run += cell.style.color == Qt::white ? "\\cf4" : "\\cf0";
     if (cell.style.alignment & Qt::AlignRight)
@@ -143,12 +150,14 @@ QByteArray RtfFontRun(const TReportElement& cell) {
 
 // One band: the cells that share a top edge, as a table row.
 QByteArray RtfRow(const QList<const TReportElement*>& cells) {
-    QByteArray row = "\\trowd\\trgaph57\\trleft" + QByteArray::number(Twips(cells.first()->rect.left() - 5));
+    QByteArray row =
+        "\\trowd\\trgaph57\\trleft" + QByteArray::number(Twips(cells.first()->rect.left() - 5));
     row += "\\trrh" + QByteArray::number(Twips(cells.first()->rect.height()));
     for (const TReportElement* cell : cells) {
         if (cell->frame.isValid())
-            row += "\\clbrdrt\\brdrs\\brdrw10\\brdrcf5\\clbrdrl\\brdrs\\brdrw10\\brdrcf5"
-                   "\\clbrdrb\\brdrs\\brdrw10\\brdrcf5\\clbrdrr\\brdrs\\brdrw10\\brdrcf5";
+            row +=
+                "\\clbrdrt\\brdrs\\brdrw10\\brdrcf5\\clbrdrl\\brdrs\\brdrw10\\brdrcf5"
+                "\\clbrdrb\\brdrs\\brdrw10\\brdrcf5\\clbrdrr\\brdrs\\brdrw10\\brdrcf5";
         if (cell->fill.isValid())
             row += "\\clcbpat" + QByteArray::number(RtfColour(cell->fill));
         row += "\\clvertalc\\cellx" + QByteArray::number(Twips(cell->rect.right() - 5));
@@ -181,8 +190,8 @@ QByteArray TReportTextExport::Csv(const TReportDocument& document) {
     text += CsvLine({document.Caption0, document.Caption1, document.Caption2});
     for (const TReportRow& row : document.Rows) {
         const bool empty = row.rank.isEmpty() && row.text.isEmpty();
-        text += CsvLine({row.rank, row.text,
-                         empty ? QString() : TReportDocument::ValueText(row.value)});
+        text += CsvLine(
+            {row.rank, row.text, empty ? QString() : TReportDocument::ValueText(row.value)});
     }
     return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
 }
@@ -211,8 +220,9 @@ QByteArray TReportTextExport::Html(const QList<TReportPage>& pages, const QStrin
 }
 
 QByteArray TReportTextExport::Rtf(const QList<TReportPage>& pages, const QString& title) {
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
-                     "{\\fonttbl{\\f0\\fswiss Tahoma;}}\n{\\colortbl;";
+    QByteArray rtf =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n"
+        "{\\fonttbl{\\f0\\fswiss Tahoma;}}\n{\\colortbl;";
     for (const QColor& colour : RtfColours())
         rtf += "\\red" + QByteArray::number(colour.red()) + "\\green" +
                QByteArray::number(colour.green()) + "\\blue" + QByteArray::number(colour.blue()) +
@@ -225,9 +235,10 @@ QByteArray TReportTextExport::Rtf(const QList<TReportPage>& pages, const QString
            QByteArray::number(Twips(297)) + "\\margl" + QByteArray::number(margin) + "\\margr" +
            QByteArray::number(margin) + "\\margt" + QByteArray::number(margin) + "\\margb" +
            QByteArray::number(Twips(12)) + "\\footery" + QByteArray::number(margin) + "\n";
-    rtf += "{\\footer\\pard\\qr\\fs16 {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
-           "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt " +
-           QByteArray::number(pages.size()) + "}}\\par}\n";
+    rtf +=
+        "{\\footer\\pard\\qr\\fs16 {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+        "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt " +
+        QByteArray::number(pages.size()) + "}}\\par}\n";
 
     for (int p = 0; p < pages.size(); ++p) {
         QMap<int, QList<const TReportElement*>> bands;  // by top edge in 1/100 mm

@@ -96,13 +96,16 @@ TReportingForm::TReportingForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
 }
 
-void TReportingForm::setNextAnswer(Answer answer) { NextAnswer() = std::move(answer); }
+void TReportingForm::setNextAnswer(Answer answer) {
+    NextAnswer() = std::move(answer);
+}
 
 bool TReportingForm::Execute(QWidget* owner) {
     if (Answer answer = std::exchange(NextAnswer(), Answer()))
         return answer(*this);
     adjustSize();
-    if (QScreen* screen = owner && owner->screen() ? owner->screen() : QApplication::primaryScreen())
+    if (QScreen* screen =
+            owner && owner->screen() ? owner->screen() : QApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     return exec() == QDialog::Accepted;
 }
@@ -111,7 +114,9 @@ TDateTime TReportingForm::PeriodStart() const {
     return Combine(startDate_->date(), startTime_->time());
 }
 
-TDateTime TReportingForm::PeriodEnd() const { return Combine(endDate_->date(), endTime_->time()); }
+TDateTime TReportingForm::PeriodEnd() const {
+    return Combine(endDate_->date(), endTime_->time());
+}
 
 void TReportingForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -7,10 +7,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPainter>
 #include <QSaveFile>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -71,8 +71,9 @@ const ExportFilter kExports[] = {
 void WriteFile(const QString& path, const QByteArray& data) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        throw std::runtime_error(
-            QStringLiteral("Cannot write the file %1: %2").arg(path, file.errorString()).toStdString());
+        throw std::runtime_error(QStringLiteral("Cannot write the file %1: %2")
+                                     .arg(path, file.errorString())
+                                     .toStdString());
 }
 
 QString LongTimeFormat() {
@@ -123,7 +124,8 @@ void TReportingPage::BuildActions() {
     exportButton->setToolTip(QStringLiteral("Export"));
     exportButton->setMenu(exportMenu_);
     // A click on the button itself, not only on its arrow, opens the menu.
-    connect(exportButton, &QAction::triggered, exportMenu_, [this] { exportMenu_->popup(QCursor::pos()); });
+    connect(exportButton, &QAction::triggered, exportMenu_,
+            [this] { exportMenu_->popup(QCursor::pos()); });
 
     QAction* send = NewAction(QStringLiteral("btnSend"), QStringLiteral("Send by E-mail"));
     send->setIcon(Icons::Get(Icons::Id::SendMail));
@@ -153,7 +155,8 @@ void TReportingPage::BuildActions() {
     QAction* reportButton = NewAction(QStringLiteral("menuReport"), QStringLiteral("Report"));
     reportButton->setIcon(Icons::Get(Icons::Id::Report));
     reportButton->setMenu(reportMenu_);
-    connect(reportButton, &QAction::triggered, reportMenu_, [this] { reportMenu_->popup(QCursor::pos()); });
+    connect(reportButton, &QAction::triggered, reportMenu_,
+            [this] { reportMenu_->popup(QCursor::pos()); });
 
     toolbar_ = {print, exportButton, send, find, nullptr, zoomIn, zoomOut, nullptr, reportButton};
 
@@ -168,9 +171,13 @@ void TReportingPage::BuildActions() {
     popup_->addAction(find);
 }
 
-QList<QAction*> TReportingPage::ToolbarActions() const { return toolbar_; }
+QList<QAction*> TReportingPage::ToolbarActions() const {
+    return toolbar_;
+}
 
-void TReportingPage::ShowPopup(const QPoint& globalPosition) { popup_->popup(globalPosition); }
+void TReportingPage::ShowPopup(const QPoint& globalPosition) {
+    popup_->popup(globalPosition);
+}
 
 void TReportingPage::ShowBusy(const QString& text) {
     busy_ = true;
@@ -190,8 +197,7 @@ void TReportingPage::FinishWork(const QString& error) {
     emit WorkFinished();
 }
 
-void TReportingPage::RunJob(std::function<void()> work,
-                            std::function<void(const QString&)> done) {
+void TReportingPage::RunJob(std::function<void()> work, std::function<void(const QString&)> done) {
     QPointer<TReportingPage> guard(this);
     job_.Run([guard, work = std::move(work), done = std::move(done)] {
         QString error;
@@ -302,13 +308,13 @@ void TReportingPage::btnReportClick(int tag) {
 }
 
 void TReportingPage::btnZoomInClick() {
-    preview_->SetZoom(std::min(preview_->Zoom() + TReportPreview::kZoomStep,
-                               TReportPreview::kMaxZoom));
+    preview_->SetZoom(
+        std::min(preview_->Zoom() + TReportPreview::kZoomStep, TReportPreview::kMaxZoom));
 }
 
 void TReportingPage::btnZoomOutClick() {
-    preview_->SetZoom(std::max(preview_->Zoom() - TReportPreview::kZoomStep,
-                               TReportPreview::kMinZoom));
+    preview_->SetZoom(
+        std::max(preview_->Zoom() - TReportPreview::kZoomStep, TReportPreview::kMinZoom));
 }
 
 void TReportingPage::btnFindClick() {
@@ -412,13 +418,27 @@ void TReportingPage::Export(int tag) {
     RunJob(
         [tag, fileName, pages, document, progress] {
             switch (tag) {
-            case 1: TReportExport::WritePdf(pages, fileName, document.Title, progress); break;
-            case 2: TReportExport::WriteImages(pages, fileName, QStringLiteral("BMP"), progress); break;
-            case 3: TReportExport::WriteImages(pages, fileName, QStringLiteral("JPG"), progress); break;
-            case 4: TReportExport::WriteImages(pages, fileName, QStringLiteral("GIF"), progress); break;
-            case 5: WriteFile(fileName, TReportTextExport::Rtf(pages, document.Title)); break;
-            case 6: WriteFile(fileName, TReportTextExport::Html(pages, document.Title)); break;
-            case 7: WriteFile(fileName, TReportTextExport::Csv(document)); break;
+                case 1:
+                    TReportExport::WritePdf(pages, fileName, document.Title, progress);
+                    break;
+                case 2:
+                    TReportExport::WriteImages(pages, fileName, QStringLiteral("BMP"), progress);
+                    break;
+                case 3:
+                    TReportExport::WriteImages(pages, fileName, QStringLiteral("JPG"), progress);
+                    break;
+                case 4:
+                    TReportExport::WriteImages(pages, fileName, QStringLiteral("GIF"), progress);
+                    break;
+                case 5:
+                    WriteFile(fileName, TReportTextExport::Rtf(pages, document.Title));
+                    break;
+                case 6:
+                    WriteFile(fileName, TReportTextExport::Html(pages, document.Title));
+                    break;
+                case 7:
+                    WriteFile(fileName, TReportTextExport::Csv(document));
+                    break;
             }
         },
         [this](const QString& error) { FinishWork(error); });

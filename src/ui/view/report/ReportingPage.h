@@ -56,8 +56,8 @@ public:
 
     // The title: caption + " on " + server + " (" + start + " - " + end + ")", each moment in the
     // system's short date and long time formats, midnight as the date alone.
-    static QString ReportTitle(const QString& caption, const QString& serverName,
-                               TDateTime start, TDateTime end);
+    static QString ReportTitle(const QString& caption, const QString& serverName, TDateTime start,
+                               TDateTime end);
     static QString MomentText(TDateTime moment);
 
     // Test hooks for the page's own questions: the next file to save to (an empty name
