@@ -19,6 +19,7 @@
 #include "engine/history/TraceInfo.h"
 #include "view/report/ReportExport.h"
 #include "view/report/ReportFindForm.h"
+#include "view/report/ReportLayout.h"
 #include "view/report/ReportMailForm.h"
 #include "view/report/ReportPainter.h"
 #include "view/report/ReportPreview.h"
@@ -217,6 +218,33 @@ private slots:
                 expected.contains(QStringLiteral("12:00:00")));
         const QString midnight = TReportingPage::MomentText(Today());
         QCOMPARE(midnight, QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
+    }
+
+    // A statement taller than a page goes on over the next pages, whole and inside the bodies.
+    void aLineTallerThanAPageContinuesOnTheNextPages() {
+        QString statement;
+        for (int i = 0; i < 900; ++i)
+            statement += QStringLiteral("column%1 = @value%1, ").arg(i);
+        TReportDocument document;
+        document.Title = QStringLiteral("Long");
+        document.Rows = {{"1", "short", 1.0}, {"2", statement, 2.0}, {"3", "after", 3.0}};
+        const QList<TReportPage> pages = TReportLayout::Build(document);
+        QVERIFY(pages.size() >= 3);
+        QString pieces;
+        QStringList ranks;
+        for (const TReportPage& page : pages) {
+            for (const TReportElement& element : page.elements) {
+                QVERIFY(element.rect.bottom() <= TReportLayout::kPageSize.height() - 5 + 1e-6);
+                if (element.kind != TReportElement::Kind::Text || !element.frame.isValid())
+                    continue;
+                if (element.rect.left() == 5 && !element.text.isEmpty())
+                    ranks << element.text;
+                if (element.rect.left() > 5 && element.rect.width() == 131)
+                    pieces += element.text;
+            }
+        }
+        QCOMPARE(ranks, (QStringList{"1", "2", "3"}));  // the rank only on a line's first piece
+        QCOMPARE(pieces, QStringLiteral("short") + statement + QStringLiteral("after"));
     }
 
     void zoomStaysWithinItsLimits() {
