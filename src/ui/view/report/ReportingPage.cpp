@@ -94,6 +94,8 @@ TReportingPage::TReportingPage(QWidget* parent) : TViewPage(parent) {
     progressPanel_->setObjectName(QStringLiteral("ProgressPanel"));
     BuildActions();
     connect(preview_, &TReportPreview::ContextMenuRequested, this, &TReportingPage::ShowPopup);
+    // The dialog proposes the day it was made: the first server view's, that is the start's.
+    TReportingForm::Instance();
 }
 
 TReportingPage::~TReportingPage() = default;
