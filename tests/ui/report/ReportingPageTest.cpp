@@ -349,6 +349,27 @@ private slots:
         QVERIFY(!QFile::exists(TReportExport::ImageFileName(path, pages, pages + 1)));
     }
 
+    void anExportThatCannotBeWrittenSaysWhy_data() {
+        QTest::addColumn<int>("tag");
+        QTest::newRow("PDF") << 1;
+        QTest::newRow("BMP") << 2;
+        QTest::newRow("GIF") << 4;
+        QTest::newRow("CSV") << 7;
+    }
+
+    void anExportThatCannotBeWrittenSaysWhy() {
+        QFETCH(int, tag);
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        const QString path = ExportTo(tag, QStringLiteral("no such folder/report.out"));
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
+        QVERIFY2(MessageBox::lastText().startsWith(QStringLiteral("Cannot write the file")),
+                 qPrintable(MessageBox::lastText()));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!page_->Busy());
+    }
+
     void rtfAndHtmlCarryTheReport() {
         QFile rtf(ExportTo(5, QStringLiteral("report.rtf")));
         QVERIFY(rtf.open(QIODevice::ReadOnly));
