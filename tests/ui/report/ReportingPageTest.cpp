@@ -25,6 +25,7 @@
 #include "view/report/ReportPreview.h"
 #include "view/report/ReportingForm.h"
 #include "view/report/ReportingPage.h"
+#include "windows/ExecutingPanel.h"
 #include "windows/HelpWindow.h"
 #include "windows/MessageBox.h"
 
@@ -448,6 +449,24 @@ private slots:
         QVERIFY(!page_->Busy());
         QCOMPARE(page_->Preview()->Pages().size(), pages);
         QCOMPARE(page_->Document().Caption2, QStringLiteral("Frequency"));
+    }
+
+    void aFailedReportLeavesTheClearedPreviewAndSaysWhy() {
+        TTraceInfo closed;  // no file open: every statement fails
+        TReportingPage page;
+        page.SetHistorySource([&closed] { return &closed; });
+        page.Preview()->SetPages(page_->Preview()->Pages());
+        MessageBox::clearShown();
+        MessageBox::setNextAnswer(QMessageBox::Ok);
+        TReportingForm::setNextAnswer([](TReportingForm&) { return true; });
+        QSignalSpy finished(&page, &TReportingPage::WorkFinished);
+        page.btnReportClick(1);
+        QVERIFY(finished.wait(30000));
+        QVERIFY(!page.Busy());
+        QVERIFY(page.findChild<TExecutingPanel*>()->isHidden());
+        QCOMPARE(MessageBox::shown().size(), 1);
+        QCOMPARE(MessageBox::shown().first().kind, MessageBox::Kind::Error);
+        QVERIFY(page.Preview()->Pages().isEmpty());
     }
 
     void anEmptyPeriodShowsOneEmptyLineAndAnEmptyChart() {
