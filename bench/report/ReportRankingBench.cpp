@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
@@ -47,10 +48,16 @@ void Fill(TTraceInfo& history, long rows) {
     }
 }
 
-double Seconds(TTraceInfo& history, TReportRanking::NdtMethod method, int tag) {
+// Wall-clock seconds of one report; cpuSeconds (when given) gets the processor time it took,
+// which a busy machine disturbs less.
+double Seconds(TTraceInfo& history, TReportRanking::NdtMethod method, int tag,
+               double* cpuSeconds = nullptr) {
     TReportRanking ranking(history, method);
     const auto begin = Clock::now();
+    const std::clock_t cpuBegin = std::clock();
     ranking.Rank(tag, 0, 1e6);
+    if (cpuSeconds)
+        *cpuSeconds = static_cast<double>(std::clock() - cpuBegin) / CLOCKS_PER_SEC;
     return std::chrono::duration<double>(Clock::now() - begin).count();
 }
 
@@ -91,15 +98,17 @@ int main(int argc, char** argv) {
                     std::chrono::duration<double>(Clock::now() - fillBegin).count());
     }
     Seconds(history, TReportRanking::NdtMethod::Indexed, 0);  // the file in the page cache
-    const double average = Seconds(history, TReportRanking::NdtMethod::Indexed, 1);
-    const double maximal = Seconds(history, TReportRanking::NdtMethod::Indexed, 7);
+    double averageCpu = 0;
+    double maximalCpu = 0;
+    const double average = Seconds(history, TReportRanking::NdtMethod::Indexed, 1, &averageCpu);
+    const double maximal = Seconds(history, TReportRanking::NdtMethod::Indexed, 7, &maximalCpu);
     const double frequency = Seconds(history, TReportRanking::NdtMethod::Indexed, 0);
     const double scale = static_cast<double>(rows) / literalRows;
     const double literalScaled = literalAtSlice * scale * scale;
     std::printf(
-        "  %8ld rows: ours %.3f s (Average Duration), %.3f s (Maximal Duration, every "
-        "sample), %.3f s (Frequency)\n",
-        rows, average, maximal, frequency);
+        "  %8ld rows: ours %.3f s (processor %.3f s) Average Duration, %.3f s (processor "
+        "%.3f s) Maximal Duration (every sample), %.3f s Frequency\n",
+        rows, average, averageCpu, maximal, maximalCpu, frequency);
     std::printf("  literal scaled from %ld rows by (%ld/%ld)^2: %.0f s, %.0fx ours\n", literalRows,
                 rows, literalRows, literalScaled, literalScaled / average);
     history.Close();
