@@ -40,7 +40,7 @@ void RunBound(SqliteDatabase& database, const std::string& sql, TDateTime first,
     statement.Execute();
 }
 
-// A process and a second: a selected row's poll second, or an event's first-seen second.
+// A process and a second: near a selected row's poll second, or an event's first-seen second.
 struct ProcessSecond {
     int64_t spid;
     int64_t second;
@@ -65,14 +65,20 @@ using EventDurations = std::unordered_map<ProcessSecond, std::vector<Event>, Pro
 // holds the whole history, by a plain scan of the table in order.
 std::string ScanFilter(SqliteDatabase& database, const std::string& rowFilter, TDateTime start,
                        TDateTime end) {
-    SqliteStatement range(database, "select min(ct), max(ct) from traceinfo");
-    const bool wholeHistory = range.Step() && !range.IsNull(0) && range.ColumnDouble(0) >= start &&
-                              range.ColumnDouble(1) <= end;
-    if (!wholeHistory)
+    // One aggregate per statement, so that each is answered from the ct index.
+    auto bound = [&](const char* sql) -> std::optional<TDateTime> {
+        SqliteStatement query(database, sql);
+        if (!query.Step() || query.IsNull(0))
+            return std::nullopt;
+        return query.ColumnDouble(0);
+    };
+    const std::optional<TDateTime> oldest = bound("select min(ct) from traceinfo");
+    const std::optional<TDateTime> newest = bound("select max(ct) from traceinfo");
+    if (!oldest || !newest || *oldest < start || *newest > end)
         return rowFilter;
     std::string filter = rowFilter;
-    for (const char* bound : {"ct >= ?1", "ct <= ?2"})
-        filter.replace(filter.find(bound), 2, "+ct");
+    for (const char* term : {"ct >= ?1", "ct <= ?2"})
+        filter.replace(filter.find(term), 2, "+ct");
     return filter;
 }
 
@@ -83,14 +89,15 @@ ProbeSet ReadProbes(SqliteDatabase& database, const std::string& rowFilter, TDat
                                         rowFilter + " and spid is not null");
     query.Bind(1, start);
     query.Bind(2, end);
-    while (query.Step())
-        probes.insert({query.ColumnInt64(0), query.ColumnInt64(1)});
+    // Each poll second with its neighbours: a first-seen second within one second of a
+    // selected row's poll is then one look-up.
+    while (query.Step()) {
+        const int64_t spid = query.ColumnInt64(0);
+        const int64_t second = query.ColumnInt64(1);
+        for (int64_t near = second - 1; near <= second + 1; ++near)
+            probes.insert({spid, near});
+    }
     return probes;
-}
-
-bool NearProbe(const ProbeSet& probes, int64_t spid, int64_t firstSeen) {
-    return probes.contains({spid, firstSeen - 1}) || probes.contains({spid, firstSeen}) ||
-           probes.contains({spid, firstSeen + 1});
 }
 
 // The ct index pays only when it skips history before moment; otherwise a plain scan reads
@@ -123,7 +130,7 @@ EventDurations LongestEvents(SqliteDatabase& database, const ProbeSet& probes, T
     scan.Bind(1, scanFrom);
     while (scan.Step()) {
         const ProcessSecond key{scan.ColumnInt64(0), scan.ColumnInt64(1)};
-        if (!NearProbe(probes, key.spid, key.second) || scan.IsNull(3) || scan.IsNull(4))
+        if (!probes.contains(key) || scan.IsNull(3) || scan.IsNull(4))
             continue;
         AddSample(events, key, scan.ColumnView(3), scan.ColumnView(4), scan.ColumnInt64(2));
     }
@@ -288,9 +295,11 @@ void TReportRanking::FillReporting(const TReportMeasure& measure, const std::str
                                    TDateTime start, TDateTime end) {
     SqliteDatabase& database = history_.Database();
     const std::string aggregate = measure.aggregate;
-    const std::string source = measure.duration
-                                   ? std::string(" from ti_temp")
-                                   : " from traceinfo" + RowFilter(measure.firstSamplesOnly);
+    const std::string source =
+        measure.duration
+            ? std::string(" from ti_temp")
+            : " from traceinfo" +
+                  ScanFilter(database, RowFilter(measure.firstSamplesOnly), start, end);
     // Equal values keep a stable order, by the subject's text.
     const std::string ranking = "insert into reporting (f1, f2) select " + column + " as f1, " +
                                 aggregate + " as f2" + source + " group by " + column +
