@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPainter>
@@ -402,7 +403,7 @@ void TReportingPage::Export(int tag) {
         AskFileName(QString::fromLatin1(filter.fileFilter), QString::fromLatin1(filter.suffix));
     if (fileName.isEmpty())
         return;
-    ShowBusy(QStringLiteral("Exporting the report"));
+    ShowBusy(QStringLiteral("Exporting page 0 of %1").arg(preview_->Pages().size()));
     const QList<TReportPage> pages = preview_->Pages();
     const TReportDocument document = document_;
     QPointer<TExecutingPanel> panel = progressPanel_;
@@ -412,8 +413,12 @@ void TReportingPage::Export(int tag) {
         QMetaObject::invokeMethod(
             panel.data(),
             [panel, done, total] {
-                if (panel)
-                    panel->SetText(QStringLiteral("Exporting page %1 of %2").arg(done).arg(total));
+                if (!panel)
+                    return;
+                // The panel takes its text when shown; its label shows the progress meanwhile.
+                panel->SetText(QStringLiteral("Exporting page %1 of %2").arg(done).arg(total));
+                if (auto* label = panel->findChild<QLabel*>(QStringLiteral("ExecutingLabel")))
+                    label->setText(panel->Text());
             },
             Qt::QueuedConnection);
     };
