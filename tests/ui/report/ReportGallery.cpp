@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMainWindow>
 #include <QTextStream>
+#include <QToolBar>
 #include <utility>
 
 #include "view/report/ReportExport.h"
@@ -13,6 +15,7 @@
 #include "view/report/ReportPreview.h"
 #include "view/report/ReportTextExport.h"
 #include "view/report/ReportingForm.h"
+#include "view/report/ReportingPage.h"
 
 using namespace quenvar::ui;
 
@@ -56,6 +59,24 @@ int main(int argc, char** argv) {
     preview.show();
     preview.Find(QStringLiteral("@id3"), true, true);
     preview.grab().save(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".preview.png"));
+    // The page as the view shows it, its actions on a toolbar above it.
+    QMainWindow window;
+    auto* reporting = new TReportingPage(&window);
+    QToolBar* toolbar = window.addToolBar(QStringLiteral("Reporting"));
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    for (QAction* action : reporting->ToolbarActions()) {
+        if (action)
+            toolbar->addAction(action);
+        else
+            toolbar->addSeparator();
+    }
+    window.setCentralWidget(reporting);
+    reporting->Preview()->SetPages(pages);
+    window.resize(1000, 700);
+    window.show();
+    QApplication::processEvents();
+    window.grab().save(QString::fromLocal8Bit(argv[1]) + QStringLiteral(".page.png"));
+
     // The page's dialogs, and the text exports.
     const QString base = QString::fromLocal8Bit(argv[1]);
     for (const auto& [suffix, data] :
