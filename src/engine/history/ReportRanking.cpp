@@ -277,14 +277,27 @@ void TReportRanking::SelectDurationRowsLiteral(const std::string& rowFilter, TDa
 void TReportRanking::SelectDurationRowsIndexed(const std::string& rowFilter, TDateTime start,
                                                TDateTime end) {
     SqliteDatabase& database = history_.Database();
-    const std::string filter = ScanFilter(database, rowFilter, start, end);
-    const ProbeSet probes = ReadProbes(database, filter, start, end);
-    const EventDurations events = LongestEvents(database, probes, start - 2 / kSecondsPerDay);
-    DurationFunction duration(database, events);
-    RunBound(database,
-             "create temp table ti_temp as select *, cast(report_ndt(spid, " + WholeSeconds("ct") +
-                 ", dbname, sqlcommand) as integer) as ndt from traceinfo" + filter,
-             start, end);
+    // The passes read one snapshot of the history, whatever the monitor commits meanwhile.
+    database.Execute("begin");
+    try {
+        const std::string filter = ScanFilter(database, rowFilter, start, end);
+        const ProbeSet probes = ReadProbes(database, filter, start, end);
+        const EventDurations events = LongestEvents(database, probes, start - 2 / kSecondsPerDay);
+        DurationFunction duration(database, events);
+        RunBound(database,
+                 "create temp table ti_temp as select *, cast(report_ndt(spid, " +
+                     WholeSeconds("ct") +
+                     ", dbname, sqlcommand) as integer) as ndt from traceinfo" + filter,
+                 start, end);
+    } catch (...) {
+        try {
+            database.Execute("rollback");
+        } catch (...) {
+            // SQLite may have ended the transaction already; the first failure is the one to tell.
+        }
+        throw;
+    }
+    database.Execute("commit");
 }
 
 void TReportRanking::DropDurationRows() {
