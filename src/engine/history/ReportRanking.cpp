@@ -252,8 +252,8 @@ void TReportRanking::SelectDurationRows(TDateTime start, TDateTime end, bool fir
         SelectDurationRowsIndexed(rowFilter, start, end);
 }
 
-// SQLite has no "select ... into": the table is created from the select. Jet's
-// Abs(DateDiff("s", b.ct, DateAdd("s", b.dt, a.ct))) is a.ct - b.ct + b.dt in whole seconds.
+// The definition as one statement: the table is created from the select, and "b's first-seen
+// moment within one second of a's poll time" is |a.ct - b.ct + b.dt| <= 1 in whole seconds.
 void TReportRanking::SelectDurationRowsLiteral(const std::string& rowFilter, TDateTime start,
                                                TDateTime end) {
     RunBound(history_.Database(),
