@@ -1,4 +1,5 @@
 #include <QAction>
+#include <QContextMenuEvent>
 #include <QDate>
 #include <QDateEdit>
 #include <QFile>
@@ -154,6 +155,15 @@ private slots:
             toolbar << (action ? action->objectName() : QStringLiteral("|"));
         QCOMPARE(toolbar, (QStringList{"btnPrint", "btnExport", "btnSend", "btnFind", "|",
                                        "btnZoomIn", "btnZoomOut", "|", "menuReport"}));
+    }
+
+    void theRightButtonOnThePreviewOpensPopupReporting() {
+        QWidget* viewport = page_->Preview()->viewport();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 20),
+                                viewport->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(viewport, &event);
+        QTRY_VERIFY(page_->PopupReporting()->isVisible());
+        page_->PopupReporting()->hide();
     }
 
     void theDialogProposesTodayFromOneMillisecondPastMidnight() {
