@@ -268,11 +268,21 @@ void TReportingPage::btnReportClick(int tag) {
     ShowBusy(QStringLiteral("Report is being generated"));
     reportStart_ = form.PeriodStart();
     reportEnd_ = form.PeriodEnd();
+    TTraceInfo* history = History();
+    if (!history) {
+        HideBusy();
+        return;
+    }
+    // Without a name from the view, the history file's name stands for the server.
+    const QString serverName =
+        serverName_.isEmpty()
+            ? QFileInfo(QString::fromStdString(history->FileName())).completeBaseName()
+            : serverName_;
 
     const TReportSubject& subject = ReportSubjectOf(tag);
     const TReportMeasure& measure = ReportMeasureOf(tag);
     TReportDocument document;
-    document.Title = ReportTitle(QString::fromStdString(ReportCaption(tag)), serverName_,
+    document.Title = ReportTitle(QString::fromStdString(ReportCaption(tag)), serverName,
                                  reportStart_, reportEnd_);
     document.Caption0 = QString::fromLatin1(subject.caption0);
     document.Caption1 = QString::fromLatin1(subject.caption1);
@@ -281,11 +291,6 @@ void TReportingPage::btnReportClick(int tag) {
     document.YAxisTitle = QString::fromLatin1(measure.yAxisTitle);
     document_ = document;
 
-    TTraceInfo* history = History();
-    if (!history) {
-        HideBusy();
-        return;
-    }
     struct Outcome {
         TReportDocument document;
         QList<TReportPage> pages;

@@ -32,7 +32,7 @@ public:
 
     QList<QAction*> ToolbarActions() const override;
 
-    // The server's ServerName, which report titles name.
+    // The server's ServerName, which report titles name (without it, the history file's name).
     void SetServerName(const QString& serverName) { serverName_ = serverName; }
 
     // Produces the report of a button's tag (10 x subject + measure): asks for the period, ranks,
