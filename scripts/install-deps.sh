@@ -16,6 +16,7 @@ PACKAGES=(
   locales
   qt6-base-dev qt6-svg-dev libqt6svg6-dev qt6-charts-dev libqt6charts6-dev libqt6opengl6-dev
   xvfb xauth imagemagick
+  libgif-dev poppler-utils
 )
 
 missing=()

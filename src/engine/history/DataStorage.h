@@ -44,6 +44,7 @@ public:
 protected:
     // The view's reader runs its queries on this object's connection.
     friend class THistoryReader;
+    friend class TReportRanking;
 
     // The open connection; raises HistoryError when the object is closed.
     SqliteDatabase& Database();

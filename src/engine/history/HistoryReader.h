@@ -56,8 +56,7 @@ public:
     void DeleteAlert(int64_t id);
     void DeleteAllAlerts();
 
-    // The ranking queries of the reports (into the reporting table) belong to this class as well;
-    // they come with the reports page.
+    // The reports' ranking into the reporting table is TReportRanking's (ReportRanking.h).
 
     // The statements of the moment lookup, public so that their query plans can be checked.
     static const char* const kLatestPollSql;  // ?1 interval begin, ?2 moment

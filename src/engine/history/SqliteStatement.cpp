@@ -84,6 +84,14 @@ double SqliteStatement::ColumnDouble(int column) const {
     return sqlite3_column_double(handle_, column);
 }
 
+std::string_view SqliteStatement::ColumnView(int column) const {
+    const unsigned char* text = sqlite3_column_text(handle_, column);
+    if (!text)
+        return {};
+    return std::string_view(reinterpret_cast<const char*>(text),
+                            static_cast<size_t>(sqlite3_column_bytes(handle_, column)));
+}
+
 std::string SqliteStatement::ColumnText(int column) const {
     const unsigned char* text = sqlite3_column_text(handle_, column);
     if (!text)

@@ -40,6 +40,8 @@ public:
     int ColumnInt(int column) const { return static_cast<int>(ColumnInt64(column)); }
     double ColumnDouble(int column) const;
     std::string ColumnText(int column) const;
+    // The text without a copy; valid until the next Step, Reset or column read of this column.
+    std::string_view ColumnView(int column) const;
     int ColumnCount() const;
 
 private:
