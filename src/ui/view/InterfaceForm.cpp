@@ -115,6 +115,8 @@ void TInterfaceForm::ShowPage(int pageIndex) {
         return;
     if (pageIndex == Alerts)
         alertsPage_->RefreshAlerts();
+    if (pageIndex == Reporting && server_)  // the name may have changed in the server dialog
+        reportingPage_->SetServerName(QString::fromStdString(server_->Settings.ServerName));
     UpdateToolbar(pageIndex);
 }
 

@@ -479,6 +479,21 @@ private slots:
         QVERIFY(page.Preview()->Pages().isEmpty());
     }
 
+    // Monitoring switched off or the file replaced closes the view's connection on the UI
+    // thread; a report running meanwhile reads through its own and is not disturbed.
+    void closingTheViewsConnectionDuringAReportLeavesItWhole() {
+        TReportingForm::setNextAnswer([](TReportingForm&) { return true; });
+        MessageBox::clearShown();
+        QSignalSpy finished(page_.get(), &TReportingPage::WorkFinished);
+        page_->btnReportClick(0);
+        const std::string path = view_->FileName();
+        view_->Close();
+        QVERIFY(finished.wait(30000));
+        view_->Open(path);
+        QVERIFY(MessageBox::shown().isEmpty());
+        QCOMPARE(page_->Document().Rows.size(), 25);
+    }
+
     void anEmptyPeriodShowsOneEmptyLineAndAnEmptyChart() {
         TReportingForm& form = TReportingForm::Instance();
         TReportingForm::setNextAnswer([](TReportingForm& dialog) {

@@ -298,9 +298,15 @@ void TReportingPage::btnReportClick(int tag) {
     auto outcome = std::make_shared<Outcome>(Outcome{document, {}});
     const TDateTime start = reportStart_;
     const TDateTime end = reportEnd_;
+    // The ranking reads through a connection of its own: the view's connection stays the UI
+    // thread's, which may close or reopen it (monitoring switched off, the file replaced)
+    // while the report runs.
+    const std::string fileName = history->FileName();
     RunJob(
-        [history, outcome, tag, start, end] {
-            for (const TReportLine& line : TReportRanking(*history).Rank(tag, start, end)) {
+        [fileName, outcome, tag, start, end] {
+            TTraceInfo reportHistory;
+            reportHistory.Open(fileName);
+            for (const TReportLine& line : TReportRanking(reportHistory).Rank(tag, start, end)) {
                 outcome->document.Rows.append({QString::fromStdString(line.rank),
                                                QString::fromStdString(line.text), line.value});
             }
