@@ -23,6 +23,9 @@ namespace {
 // The rows every report reads: head blockers polled within ?1..?2.
 const std::string kHeadBlockersInPeriod = " where blockname = '' and ct >= ?1 and ct <= ?2";
 const std::string kFirstSamplesOnly = " and NewBlocking = 1";
+// What the duration rankings read of a selected row besides its ndt: its id and the columns a
+// report groups by. Copying only these keeps ti_temp small.
+const std::string kDurationRowColumns = "id, sqlcommand, hostname, program_name";
 
 // A poll time as whole seconds since the day-number epoch (poll times are whole seconds).
 std::string WholeSeconds(const std::string& dayNumber) {
@@ -285,7 +288,8 @@ void TReportRanking::SelectDurationRowsIndexed(const std::string& rowFilter, TDa
         const EventDurations events = LongestEvents(database, probes, start - 2 / kSecondsPerDay);
         DurationFunction duration(database, events);
         RunBound(database,
-                 "create temp table ti_temp as select *, cast(report_ndt(spid, " +
+                 "create temp table ti_temp as select " + kDurationRowColumns +
+                     ", cast(report_ndt(spid, " +
                      WholeSeconds("ct") +
                      ", dbname, sqlcommand) as integer) as ndt from traceinfo" + filter,
                  start, end);
