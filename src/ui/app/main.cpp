@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quenvar"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quenvar"));
+    // No display name: on X11 Qt would append it to every window title ("Ostrel Quenvar 1 —
+    // Quenvar").
     QApplication::setQuitOnLastWindowClosed(false);
 
     // A second copy ends silently.
