@@ -25,15 +25,16 @@
 #include <vector>
 
 #include "PollLagClock.h"
-#include "support/Percentile.h"
-#include "support/ScratchProfile.h"
-#include "support/SimulatorChild.h"
-#include "engine/sqlserver/ConnectionBuilder.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/monitor/ServerList.h"
 #include "engine/monitor/ServerListener.h"
-#include "engine/sqlserver/SqlConnection.h"
 #include "engine/options/Options.h"
+#include "engine/sqlserver/ConnectionBuilder.h"
+#include "engine/sqlserver/SqlConnection.h"
+#include "support/BenchServers.h"
+#include "support/Percentile.h"
+#include "support/ScratchProfile.h"
+#include "support/SimulatorChild.h"
 
 namespace quenvar {
 namespace {
@@ -127,23 +128,10 @@ private:
     PollLagClock& clock_;
 };
 
-TConnectionProperties Registration(uint16_t port, int zeros) {
-    TConnectionProperties server;
-    server.ServerName =
-        "127.0.0.1," + std::string(static_cast<size_t>(zeros), '0') + std::to_string(port);
-    server.AuthenticationMode = 1;
-    server.LoginName = "sa";
-    server.Password = "demo";
-    server.RememberPassword = true;
-    server.NetworkPacketSize = 4096;
-    server.ConectionTimeOut = 30;
-    return server;
-}
-
 // Loads the ODBC driver once, so that its libraries do not count as the first server's memory.
 void WarmUp(uint16_t port) {
     TSqlConnection connection;
-    ApplyConnectionProperties(Registration(port, 0), connection);
+    ApplyConnectionProperties(BenchRegistration(port, 0), connection);
     connection.Connect();
 }
 
@@ -169,7 +157,7 @@ int Run(const BenchOptions& bench) {
     const auto connectStart = Clock::now();
     for (int i = 0; i < bench.servers; ++i) {
         TServerInfo& server = *servers->Add("{bench-" + std::to_string(i) + "}");
-        server.Settings = Registration(
+        server.Settings = BenchRegistration(
             simulators.Ports()[static_cast<size_t>(i % bench.simulators)], i / bench.simulators);
         server.Connect(false);
     }

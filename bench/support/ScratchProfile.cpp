@@ -9,8 +9,7 @@
 namespace quenvar {
 
 ScratchProfile::ScratchProfile() {
-    std::string pattern =
-        std::filesystem::temp_directory_path().string() + "/quenvar-bench-XXXXXX";
+    std::string pattern = std::filesystem::temp_directory_path().string() + "/quenvar-bench-XXXXXX";
     if (!::mkdtemp(pattern.data()))
         throw std::runtime_error("cannot create " + pattern);
     root_ = pattern;

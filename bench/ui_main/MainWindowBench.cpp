@@ -21,9 +21,12 @@
 #include "engine/servertree/TreeImages.h"
 #include "engine/servertree/TreeNodes.h"
 #include "registry/MainForm.h"
+#include "support/BenchFlags.h"
+#include "support/BenchServers.h"
 #include "support/Percentile.h"
 #include "support/ScratchProfile.h"
 #include "support/SimulatorChild.h"
+#include "support/StallMeter.h"
 
 using namespace quenvar;
 
@@ -38,41 +41,13 @@ struct BenchOptions {
 
 BenchOptions ParseOptions(int argc, char** argv) {
     BenchOptions options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const int value = std::max(1, std::atoi(argv[i + 1]));
-        if (flag == "--servers")
-            options.servers = value;
-        else if (flag == "--seconds")
-            options.seconds = value;
-        else if (flag == "--interval")
-            options.interval = value;
-        else if (flag == "--simulators")
-            options.simulators = value;
-    }
+    ReadBenchFlags(argc, argv,
+                   {{"--servers", &options.servers},
+                    {"--seconds", &options.seconds},
+                    {"--interval", &options.interval},
+                    {"--simulators", &options.simulators}});
     options.simulators = std::min(options.simulators, options.servers);
     return options;
-}
-
-// Distinct server names for one port: leading zeros, so each server has its own history file.
-void WriteServerList(const BenchOptions& bench, const std::vector<uint16_t>& ports) {
-    TTreeNodes nodes;
-    TServerList servers;
-    TTreeNode* group = nodes.AddChild(nullptr, "Bench", TreeImage::Group);
-    for (int i = 0; i < bench.servers; ++i) {
-        TServerInfo* server = servers.Add("{bench-" + std::to_string(i) + "}");
-        const uint16_t port = ports[static_cast<size_t>(i % bench.simulators)];
-        server->Settings.ServerName = "127.0.0.1," +
-                                      std::string(static_cast<size_t>(i / bench.simulators), '0') +
-                                      std::to_string(port);
-        server->Settings.AuthenticationMode = 1;
-        server->Settings.LoginName = "sa";
-        server->Settings.Password = "demo";
-        server->Settings.RememberPassword = true;
-        server->Settings.ConectionTimeOut = 30;
-        nodes.AddChild(group, server->Settings.ServerName, TreeImage::None, server);
-    }
-    TServerListFile(ServerListFilePath()).SaveServerListFile(nodes);
 }
 
 }  // namespace
@@ -85,7 +60,7 @@ int main(int argc, char** argv) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     UseMonitoringOptions(bench.interval);
-    WriteServerList(bench, simulators.Ports());
+    WriteBenchServerList(bench.servers, simulators.Ports());
 
     QElapsedTimer startup;
     startup.start();
@@ -107,21 +82,12 @@ int main(int argc, char** argv) {
     while (monitored() < bench.servers && connecting.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 
-    constexpr int kTickMs = 5;
-    std::vector<double> delays;
-    QElapsedTimer sinceTick;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        delays.push_back(std::max(0.0, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6 - kTickMs));
-        sinceTick.restart();
-    });
-    sinceTick.start();
-    tick.start(kTickMs);
+    StallMeter stalls;
+    stalls.Start();
     // exit(), not quit(): quit() would close the main window, which asks before ending.
     QTimer::singleShot(bench.seconds * 1000, &app, [&app] { app.exit(0); });
     app.exec();
-    tick.stop();
+    stalls.Stop();
 
     long polls = 0;
     for (int i = 0; i < form.Servers().Count(); ++i)
@@ -130,10 +96,11 @@ int main(int argc, char** argv) {
                 bench.servers, monitored(), bench.interval, bench.simulators);
     std::printf("  start-up to the window shown with the list loaded: %.1f ms (target < 1000)\n",
                 startupMs);
-    std::printf("  event loop over %d s, %ld polls: stall p50 %.2f ms, p99 %.2f ms, max %.2f ms "
-                "(target max < 50)\n",
-                bench.seconds, polls, Percentile(delays, 0.5), Percentile(delays, 0.99),
-                delays.empty() ? 0.0 : *std::max_element(delays.begin(), delays.end()));
+    std::printf(
+        "  event loop over %d s, %ld polls: stall p50 %.2f ms, p99 %.2f ms, max %.2f ms "
+        "(target max < 50)\n",
+        bench.seconds, polls, Percentile(stalls.Delays(), 0.5), Percentile(stalls.Delays(), 0.99),
+        stalls.Max());
     form.Servers().PauseAll(std::chrono::minutes(2));
     return 0;
 }
