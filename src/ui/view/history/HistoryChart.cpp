@@ -30,13 +30,14 @@ QFont SmallFont(const QFont& base, int pixelSize) {
 }  // namespace
 
 THistoryChart::THistoryChart(QWidget* parent)
-    : QChartView(parent),
+    // Given at construction: a chart set later would orphan the view's default chart.
+    : QChartView(new QChart, parent),
       upper_(new QLineSeries),
       area_(new QAreaSeries),
       timeAxis_(new QDateTimeAxis),
       countAxis_(new QValueAxis) {
     setObjectName(QStringLiteral("ChartHistory"));
-    auto* chart = new QChart;
+    QChart* chart = QChartView::chart();
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 16, 12, 2));  // room above the plot for the moment's label
@@ -47,6 +48,7 @@ THistoryChart::THistoryChart(QWidget* parent)
     chart->setBackgroundBrush(background);
 
     area_->setParent(chart);
+    upper_->setParent(area_);  // an area series does not own its boundary line
     area_->setUpperSeries(upper_);
     area_->setName(QStringLiteral("Blocking Monitor"));
     area_->setBrush(QColor(255, 0, 0));
@@ -69,7 +71,6 @@ THistoryChart::THistoryChart(QWidget* parent)
     area_->attachAxis(countAxis_);
     area_->attachAxis(timeAxis_);
 
-    setChart(chart);
     setRenderHint(QPainter::Antialiasing, false);
     setCursor(Qt::CrossCursor);
     setFrameShape(QFrame::Box);

@@ -25,13 +25,13 @@ double TickInterval(double span) {
 }  // namespace
 
 TLiveChart::TLiveChart(QWidget* parent)
-    : QChartView(parent),
-      chart_(new QChart),
+    // Given at construction: a chart set later would orphan the view's default chart.
+    : QChartView(new QChart, parent),
+      chart_(QChartView::chart()),
       LineData(new QLineSeries),
       axisX_(new QValueAxis),
       axisY_(new QValueAxis) {
     setObjectName(QStringLiteral("ChartMonitor"));
-    setChart(chart_);  // the view owns the chart, the chart its series and axes
     setRenderHint(QPainter::Antialiasing);
     setFrameShape(QFrame::NoFrame);
 
