@@ -1,6 +1,8 @@
 // The History page on a history file written by the monitor's writer: a day's chart from its
 // intervals (across midnight, across the whole day), the ten-minute pages, the moment lookup and
 // the jump to a moment.
+#include <QAbstractAxis>
+#include <QApplication>
 #include <QChart>
 #include <QDateEdit>
 #include <QScrollBar>
@@ -9,16 +11,17 @@
 #include <QToolButton>
 #include <memory>
 
+#include <QMenu>
 #include "RecordedHistory.h"
 #include "view/history/DateEditBox.h"
 #include "view/history/DaySeries.h"
 #include "view/history/HistoryChart.h"
-#include <QMenu>
 
+#include "view/history/HistoryPage.h"
+#include "view/live/ChartColors.h"
 #include "view/live/ProcessGrid.h"
 #include "view/live/ProcessGridModel.h"
 #include "view/track/TrackForm.h"
-#include "view/history/HistoryPage.h"
 #include "windows/MessageBox.h"
 
 using namespace quenvar;
@@ -240,6 +243,22 @@ private slots:
         QCOMPARE(page_->Chart()->Marker(), std::optional<int>(36150));
         QVERIFY(page_->Chart()->PositionOfSecond(36150).has_value());
         QCOMPARE(GridSpids(), (QList<int>{61, 62, 63}));
+    }
+
+    void theDayChartFollowsTheDesktopTheme() {
+        auto labelColour = [this] {
+            return page_->Chart()->chart()->axes(Qt::Vertical).first()->labelsBrush().color();
+        };
+        const QPalette light = QApplication::palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(40, 40, 40));
+        dark.setColor(QPalette::Base, QColor(25, 25, 25));
+        dark.setColor(QPalette::Text, QColor(230, 230, 230));
+        dark.setColor(QPalette::WindowText, QColor(230, 230, 230));
+        QApplication::setPalette(dark);
+        QTRY_COMPARE(labelColour(), TChartColors::FromPalette(dark).text);
+        QApplication::setPalette(light);
+        QTRY_COMPARE(labelColour(), TChartColors::FromPalette(light).text);
     }
 
     void theGridShowsTheSixteenColumns() {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "view/QtDateTime.h"
+#include "view/live/ChartColors.h"
 
 namespace quenvar::ui {
 
@@ -41,11 +42,6 @@ THistoryChart::THistoryChart(QWidget* parent)
     chart->legend()->hide();
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 16, 12, 2));  // room above the plot for the moment's label
-    QLinearGradient background(0, 0, 0, 1);
-    background.setCoordinateMode(QGradient::ObjectBoundingMode);
-    background.setColorAt(0, palette().color(QPalette::Base));
-    background.setColorAt(1, palette().color(QPalette::Window));
-    chart->setBackgroundBrush(background);
 
     area_->setParent(chart);
     upper_->setParent(area_);  // an area series does not own its boundary line
@@ -76,6 +72,7 @@ THistoryChart::THistoryChart(QWidget* parent)
     setFrameShape(QFrame::Box);
     setMinimumHeight(100);
     SetTimeRange(EncodeDate(2000, 1, 1), 0);
+    ApplyColors();
 }
 
 void THistoryChart::ShowPage(const TDaySeries& series, int page) {
@@ -144,6 +141,32 @@ std::optional<int> THistoryChart::SecondAt(const QPoint& viewPoint) const {
     const int offset =
         static_cast<int>(std::lround((chartPoint.x() - plot.left()) / plot.width() * kAxisSeconds));
     return page_ * TDaySeries::kSecondsPerPage + std::clamp(offset, 0, kLastPointOfPage);
+}
+
+bool THistoryChart::event(QEvent* event) {
+    const bool handled = QChartView::event(event);
+    switch (event->type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::ThemeChange:
+            ApplyColors();
+            break;
+        default:
+            break;
+    }
+    return handled;
+}
+
+void THistoryChart::ApplyColors() {
+    const TChartColors colors = TChartColors::FromPalette(palette());
+    chart()->setBackgroundBrush(colors.BackgroundBrush());
+    for (QAbstractAxis* axis :
+         {static_cast<QAbstractAxis*>(countAxis_), static_cast<QAbstractAxis*>(timeAxis_)}) {
+        axis->setLabelsBrush(colors.text);
+        axis->setLinePenColor(colors.grid);
+    }
+    viewport()->update();
 }
 
 void THistoryChart::mousePressEvent(QMouseEvent* event) {

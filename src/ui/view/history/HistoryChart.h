@@ -44,10 +44,13 @@ signals:
     void SecondPressed(int secondOfDay);
 
 protected:
+    bool event(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void drawForeground(QPainter* painter, const QRectF& rect) override;
 
 private:
+    // Background and axis colours from the desktop's palette, again at every change of theme.
+    void ApplyColors();
     void SetTimeRange(TDateTime day, int page);
 
     QLineSeries* upper_;
