@@ -68,8 +68,11 @@ void TReportPreview::resizeEvent(QResizeEvent* event) {
 void TReportPreview::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor(128, 128, 128));  // the desk under the pages
-    if (pages_.isEmpty())
+    if (pages_.isEmpty()) {
+        painter.setPen(QColor(235, 235, 235));
+        painter.drawText(viewport()->rect(), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
         return;
+    }
     const QSize page = PageSize();
     const int left =
         std::max(kGap, (viewport()->width() - page.width()) / 2) - horizontalScrollBar()->value();

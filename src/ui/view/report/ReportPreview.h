@@ -21,6 +21,11 @@ public:
 
     void SetPages(QList<TReportPage> pages);
     void Clear() { SetPages({}); }
+    // What the desk says while there are no pages (a hint, or nothing while a report is made).
+    void SetEmptyText(const QString& text) {
+        emptyText_ = text;
+        viewport()->update();
+    }
     const QList<TReportPage>& Pages() const { return pages_; }
 
     double Zoom() const { return zoom_; }
@@ -55,6 +60,7 @@ private:
     double zoom_ = 1.0;
     int hitPage_ = -1;
     int hitElement_ = -1;
+    QString emptyText_;
 };
 
 }  // namespace quenvar::ui

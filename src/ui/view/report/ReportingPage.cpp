@@ -41,6 +41,8 @@ namespace quenvar::ui {
 
 namespace {
 
+const QString kChooseReportHint = QStringLiteral("Choose a report under Report on the toolbar.");
+
 std::optional<QString>& NextSaveFileName() {
     static std::optional<QString> name;
     return name;
@@ -88,6 +90,7 @@ QString LongTimeFormat() {
 TReportingPage::TReportingPage(QWidget* parent) : TViewPage(parent) {
     setObjectName(QStringLiteral("PageReporting"));
     preview_ = new TReportPreview(this);
+    preview_->SetEmptyText(kChooseReportHint);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(preview_);
@@ -184,6 +187,7 @@ void TReportingPage::ShowPopup(const QPoint& globalPosition) {
 
 void TReportingPage::ShowBusy(const QString& text) {
     busy_ = true;
+    preview_->SetEmptyText(QString());
     progressPanel_->SetText(text);
     progressPanel_->SetActive(true);
 }
@@ -191,6 +195,7 @@ void TReportingPage::ShowBusy(const QString& text) {
 void TReportingPage::HideBusy() {
     progressPanel_->SetActive(false);
     busy_ = false;
+    preview_->SetEmptyText(kChooseReportHint);
 }
 
 void TReportingPage::FinishWork(const QString& error) {
