@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "dialogs/DialogHelp.h"
+#include "dialogs/DialogLayout.h"
 #include "engine/serverlist/ServerListReader.h"
 #include "engine/serverlist/ServerListWriter.h"
 #include "engine/servertree/ServerTreeQueries.h"
@@ -79,16 +80,9 @@ TAddGroupForm::TAddGroupForm(QWidget* parent) : QDialog(parent) {
     treeViewGroup_->installEventFilter(new TreeKeys(this, treeViewGroup_));
     layout->addWidget(treeViewGroup_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttonOK_ = new QPushButton(QStringLiteral("&OK"), this);
-    buttonOK_->setObjectName(QStringLiteral("ButtonOK"));
-    buttonOK_->setDefault(true);
-    buttonCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    buttonCancel_->setObjectName(QStringLiteral("ButtonCancel"));
-    buttons->addWidget(buttonOK_);
-    buttons->addWidget(buttonCancel_);
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddOkCancelButtons(this, layout, "ButtonOK", "ButtonCancel");
+    buttonOK_ = buttons.ok;
+    buttonCancel_ = buttons.cancel;
 
     connect(editGroupName_, &QLineEdit::textChanged, this, &TAddGroupForm::UpdateOkButton);
     connect(radioButtonTopLevel_, &QRadioButton::clicked, this, &TAddGroupForm::UpdateOkButton);

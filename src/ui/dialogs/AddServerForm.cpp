@@ -84,16 +84,9 @@ void TAddServerForm::BuildWindow() {
     pageControl_->addTab(BuildConnectionPage(), QStringLiteral("Connection Properties"));
     layout->addWidget(pageControl_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    okButton_ = new QPushButton(QStringLiteral("&OK"), this);
-    okButton_->setObjectName(QStringLiteral("OkButton"));
-    okButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancelButton_->setObjectName(QStringLiteral("CancelButton"));
-    buttons->addWidget(okButton_);
-    buttons->addWidget(cancelButton_);
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddOkCancelButtons(this, layout, "OkButton", "CancelButton");
+    okButton_ = buttons.ok;
+    cancelButton_ = buttons.cancel;
     connect(okButton_, &QPushButton::clicked, this, &TAddServerForm::OkButtonClick);
     connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
 

@@ -1,7 +1,10 @@
 #include "dialogs/DialogLayout.h"
 
+#include <QDialog>
 #include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quenvar::ui {
@@ -21,6 +24,21 @@ QWidget* MakeSectionHeader(const QString& text, QWidget* parent) {
     layout->addWidget(label);
     layout->addWidget(rule);
     return section;
+}
+
+TDialogButtons AddOkCancelButtons(QDialog* dialog, QBoxLayout* layout, const char* okName,
+                                  const char* cancelName) {
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    auto* ok = new QPushButton(QStringLiteral("&OK"), dialog);
+    ok->setObjectName(QString::fromLatin1(okName));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("&Cancel"), dialog);
+    cancel->setObjectName(QString::fromLatin1(cancelName));
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    layout->addLayout(row);
+    return {ok, cancel, row};
 }
 
 }  // namespace quenvar::ui

@@ -20,6 +20,7 @@
 #include <exception>
 
 #include "dialogs/DialogHelp.h"
+#include "dialogs/DialogLayout.h"
 #include "dialogs/NumberFieldFilter.h"
 #include "dialogs/SendToForm.h"
 #include "dialogs/UpDownEdit.h"
@@ -116,19 +117,12 @@ TOptionForm::TOptionForm(QWidget* parent) : QDialog(parent), sendMail_(SendMail)
     body->addWidget(frame, 1);
     layout->addLayout(body, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    okButton_ = new QPushButton(QStringLiteral("&OK"), this);
-    okButton_->setObjectName(QStringLiteral("OkButton"));
-    okButton_->setDefault(true);
-    cancelButton_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    cancelButton_->setObjectName(QStringLiteral("CancelButton"));
+    const TDialogButtons buttons = AddOkCancelButtons(this, layout, "OkButton", "CancelButton");
+    okButton_ = buttons.ok;
+    cancelButton_ = buttons.cancel;
     btnApply_ = new QPushButton(QStringLiteral("&Apply"), this);
     btnApply_->setObjectName(QStringLiteral("btnApply"));
-    buttons->addWidget(okButton_);
-    buttons->addWidget(cancelButton_);
-    buttons->addWidget(btnApply_);
-    layout->addLayout(buttons);
+    buttons.row->addWidget(btnApply_);
 
     connect(listView_, &QListWidget::currentRowChanged, this, &TOptionForm::ListViewChange);
     connect(listView_, &QListWidget::itemClicked, this, &TOptionForm::ListViewChange);

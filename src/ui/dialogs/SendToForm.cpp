@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include "dialogs/DialogLayout.h"
 #include "engine/notify/EmailAddress.h"
 
 namespace quenvar::ui {
@@ -25,16 +26,9 @@ TSendToForm::TSendToForm(QWidget* parent) : QDialog(parent) {
     row->addWidget(labelSendTo_);
     row->addWidget(editAddress_, 1);
     layout->addLayout(row);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    btnOK_ = new QPushButton(QStringLiteral("&OK"), this);
-    btnOK_->setObjectName(QStringLiteral("btnOK"));
-    btnOK_->setDefault(true);
-    btnCancel_ = new QPushButton(QStringLiteral("&Cancel"), this);
-    btnCancel_->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK_);
-    buttons->addWidget(btnCancel_);
-    layout->addLayout(buttons);
+    const TDialogButtons buttons = AddOkCancelButtons(this, layout, "btnOK", "btnCancel");
+    btnOK_ = buttons.ok;
+    btnCancel_ = buttons.cancel;
     connect(editAddress_, &QLineEdit::textChanged, this, &TSendToForm::EditAddressChange);
     connect(btnOK_, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);

@@ -42,7 +42,7 @@ const char* const kFreeTdsConf =
     "  host = ase.example.test\n"
     "  tds version = 5.0\n"
     "[Reporting]\n"
-    "  host = 10.1.2.3\n"
+    "  host = reports.example.test\n"
     "  instance = REPORTS\n";
 
 const char* const kOdbcIni =

@@ -120,6 +120,7 @@ TEST_F(PathMacrosTest, RefusesLocalPathsOutsideTheAllowedFolders) {
         EXPECT_NO_THROW(CheckLocalPath(path, ExpandPathMacros(path))) << path;
 }
 
+// The addresses are only parsed: nothing is sent anywhere.
 TEST(DownloadPolicy, AcceptsHttpsAndLoopbackHttpOnly) {
     struct Case {
         const char* url;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "WidgetTestTools.h"
 #include "dialogs/AddGroupForm.h"
 #include "dialogs/DialogHelp.h"
 #include "engine/monitor/ServerList.h"
@@ -30,10 +31,7 @@ private:
 
     template <typename T>
     static T* Child(QWidget& form, const char* name) {
-        T* child = form.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("no widget %s", name);
-        return child;
+        return test::RequiredChild<T>(form, name);
     }
     std::unique_ptr<TAddGroupForm> NewForm(TTreeNode* selected) {
         auto form = std::make_unique<TAddGroupForm>();

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 
+#include "WidgetTestTools.h"
 #include "dialogs/AddServerForm.h"
 #include "dialogs/DialogHelp.h"
 #include "dialogs/NumberFieldFilter.h"
@@ -47,10 +48,7 @@ private:
 
     template <typename T>
     static T* Child(QWidget& form, const char* name) {
-        T* child = form.findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("no widget %s", name);
-        return child;
+        return test::RequiredChild<T>(form, name);
     }
     static QLineEdit* Edit(QWidget& form, const char* name) { return Child<QLineEdit>(form, name); }
     static void ClickOk(QWidget& form) {

@@ -8,10 +8,12 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "WidgetTestTools.h"
 #include "dialogs/AddGroupForm.h"
 #include "dialogs/AddServerForm.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/SendToForm.h"
+#include "dialogs/ServerNameComboBox.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/monitor/ServerList.h"
 #include "engine/options/Options.h"
@@ -20,18 +22,11 @@
 using namespace quenvar;
 using namespace quenvar::ui;
 
-namespace {
-
-void Save(QWidget& widget, const QString& folder, const QString& name) {
-    widget.show();
-    QTest::qWait(300);
-    widget.grab().save(folder + "/" + name + ".png");
-}
-
-}  // namespace
+namespace {}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    TServerNameComboBox::SetLoopbackOnly(true);  // a name list opened here asks 127.0.0.1 only
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(folder);
 
@@ -50,9 +45,9 @@ int main(int argc, char** argv) {
         form.InitForAdding(servers, nodes, serverNode);
         form.findChild<QComboBox*>(QStringLiteral("ComboBoxServerName"))
             ->setEditText(QStringLiteral("SQL02\\REPORTS"));
-        Save(form, folder, "server-add-general");
+        test::SaveWidgetShot(form, folder, "server-add-general");
         form.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
-        Save(form, folder, "server-add-connection");
+        test::SaveWidgetShot(form, folder, "server-add-connection");
     }
     {
         TConnectionProperties record;
@@ -66,9 +61,9 @@ int main(int argc, char** argv) {
         record.ConectionTimeOut = 15;
         TAddServerForm form;
         form.InitForEditing(servers, nodes, serverNode, record);
-        Save(form, folder, "server-edit-general");
+        test::SaveWidgetShot(form, folder, "server-edit-general");
         form.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(1);
-        Save(form, folder, "server-edit-connection");
+        test::SaveWidgetShot(form, folder, "server-edit-connection");
     }
     {
         TAddGroupForm form;
@@ -76,7 +71,7 @@ int main(int argc, char** argv) {
         form.show();
         form.findChild<QLineEdit*>(QStringLiteral("EditGroupName"))
             ->setText(QStringLiteral("Nightly"));
-        Save(form, folder, "group");
+        test::SaveWidgetShot(form, folder, "group");
     }
     {
         TOption options = Options.Snapshot();
@@ -91,14 +86,14 @@ int main(int argc, char** argv) {
         const char* pages[] = {"general", "monitor", "data", "alerts", "mail"};
         for (int page = 0; page < TOptionForm::kPageCount; ++page) {
             form.SelectPage(page);
-            Save(form, folder, QStringLiteral("options-%1").arg(pages[page]));
+            test::SaveWidgetShot(form, folder, QStringLiteral("options-%1").arg(pages[page]));
         }
     }
     {
         TSendToForm form;
         form.findChild<QLineEdit*>(QStringLiteral("EditAddress"))
             ->setText(QStringLiteral("dba@example.com"));
-        Save(form, folder, "sendto");
+        test::SaveWidgetShot(form, folder, "sendto");
     }
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "SmtpTestServer.h"
 #include "TempProfile.h"
+#include "WidgetTestTools.h"
 #include "dialogs/DialogHelp.h"
 #include "dialogs/OptionForm.h"
 #include "dialogs/SendToForm.h"
@@ -85,10 +86,7 @@ private:
 
     template <typename T>
     T* Child(const char* name) {
-        T* child = form_->findChild<T*>(QString::fromLatin1(name));
-        if (!child)
-            qFatal("no widget %s", name);
-        return child;
+        return test::RequiredChild<T>(*form_, name);
     }
     QLineEdit* Edit(const char* name) { return Child<QLineEdit>(name); }
     QCheckBox* Box(const char* name) { return Child<QCheckBox>(name); }

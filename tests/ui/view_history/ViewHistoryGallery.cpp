@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "RecordedHistory.h"
+#include "WidgetTestTools.h"
 #include "view/history/AlertsPage.h"
 #include "view/history/DateEditBox.h"
 #include "view/history/HistoryPage.h"
@@ -19,12 +20,6 @@ using namespace quenvar::test;
 using namespace quenvar::ui;
 
 namespace {
-
-void Save(QWidget& widget, const QString& folder, const QString& name) {
-    widget.show();
-    QTest::qWait(300);
-    widget.grab().save(folder + "/" + name + ".png");
-}
 
 // A page in a window with the view's toolbar above it, as the server view shows it.
 QMainWindow* Framed(TViewPage* page) {
@@ -73,14 +68,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<QMainWindow> historyWindow(Framed(historyPage));
     historyWindow->show();
     historyPage->ShowMoment(At(9, 10, 2, 30));
-    Save(*historyWindow, folder, "history_page");
+    test::SaveWidgetShot(*historyWindow, folder, "history_page");
 
     auto* alertsPage = new TAlertsPage;
     alertsPage->SetHistorySource([&] { return &history.view; });
     std::unique_ptr<QMainWindow> alertsWindow(Framed(alertsPage));
     alertsPage->EnsureLoaded();
     alertsPage->GridViewAlert()->setCurrentCell(2, TAlertsPage::Message);
-    Save(*alertsWindow, folder, "alerts_page");
+    test::SaveWidgetShot(*alertsWindow, folder, "alerts_page");
 
     TTrackForm::SetShowWithoutWaiting(true);
     TTrackForm form;
@@ -93,8 +88,8 @@ int main(int argc, char** argv) {
                                 "/* held open while the report runs */\n"
                                 "WAITFOR DELAY '00:05:00'\n"
                                 "COMMIT"));
-    Save(form, folder, "track_sql");
+    test::SaveWidgetShot(form, folder, "track_sql");
     alertsPage->btnAlertOpenClick();
-    Save(*alertsPage->TrackForm(), folder, "track_text");
+    test::SaveWidgetShot(*alertsPage->TrackForm(), folder, "track_text");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "WidgetTestTools.h"
 #include "ui/windows/AboutForm.h"
 #include "ui/windows/BusyFrames.h"
 #include "ui/windows/ExecutingPanel.h"
@@ -23,10 +24,8 @@ using namespace quenvar::ui;
 namespace {
 
 void Save(QWidget& widget, const QString& folder, const QString& name) {
-    widget.show();
-    QTest::qWait(300);
-    widget.grab().save(folder + "/" + name + ".png");
-    widget.hide();
+    quenvar::test::SaveWidgetShot(widget, folder, name);
+    widget.hide();  // the next window is shot alone
 }
 
 QImage IconSheet(qreal ratio) {

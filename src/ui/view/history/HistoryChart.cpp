@@ -145,16 +145,8 @@ std::optional<int> THistoryChart::SecondAt(const QPoint& viewPoint) const {
 
 bool THistoryChart::event(QEvent* event) {
     const bool handled = QChartView::event(event);
-    switch (event->type()) {
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-        case QEvent::StyleChange:
-        case QEvent::ThemeChange:
-            ApplyColors();
-            break;
-        default:
-            break;
-    }
+    if (TChartColors::IsThemeChange(*event))
+        ApplyColors();
     return handled;
 }
 

@@ -47,4 +47,16 @@ QBrush TChartColors::BackgroundBrush() const {
     return QBrush(gradient);
 }
 
+bool TChartColors::IsThemeChange(const QEvent& event) {
+    switch (event.type()) {
+        case QEvent::PaletteChange:
+        case QEvent::ApplicationPaletteChange:
+        case QEvent::StyleChange:
+        case QEvent::ThemeChange:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace quenvar::ui

@@ -2,6 +2,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QEvent>
 #include <QPalette>
 
 namespace quenvar::ui {
@@ -19,6 +20,8 @@ struct TChartColors {
 
     static TChartColors FromPalette(const QPalette& palette);
     static bool IsDark(const QPalette& palette);
+    // An event after which a chart takes its colours again (palette, style or theme changed).
+    static bool IsThemeChange(const QEvent& event);
     // The chart background: gradientTop to gradientBottom, top to bottom, over the whole chart.
     QBrush BackgroundBrush() const;
 };

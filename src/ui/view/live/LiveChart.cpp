@@ -91,7 +91,9 @@ QString TLiveChart::TimeLabel(TDateTime time) {
         .arg(parts.second, 2, 10, QLatin1Char('0'));
 }
 
-void TLiveChart::AddValue(int value, TDateTime time) { AddValue(value, TimeLabel(time)); }
+void TLiveChart::AddValue(int value, TDateTime time) {
+    AddValue(value, TimeLabel(time));
+}
 
 void TLiveChart::AddValue(int value, const QString& label) {
     const double x = points_.back().x + 1;
@@ -105,7 +107,9 @@ double TLiveChart::AxisMaximumFor(double largestValue) {
     return static_cast<double>(m / 10 * 10) + 9.5;
 }
 
-double TLiveChart::AxisMaximum() const { return axisY_->max(); }
+double TLiveChart::AxisMaximum() const {
+    return axisY_->max();
+}
 
 QList<double> TLiveChart::Values() const {
     QList<double> values;
@@ -170,16 +174,8 @@ void TLiveChart::showEvent(QShowEvent* event) {
 
 bool TLiveChart::event(QEvent* event) {
     const bool handled = QChartView::event(event);
-    switch (event->type()) {
-        case QEvent::PaletteChange:
-        case QEvent::ApplicationPaletteChange:
-        case QEvent::StyleChange:
-        case QEvent::ThemeChange:
-            ApplyColors();
-            break;
-        default:
-            break;
-    }
+    if (TChartColors::IsThemeChange(*event))
+        ApplyColors();
     return handled;
 }
 
