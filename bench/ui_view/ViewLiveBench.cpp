@@ -128,6 +128,9 @@ int main(int argc, char** argv) {
     }
     if (busyNode && busyNode->Count() >= 5)
         form.Tree().SelectNode(busyNode->Item(ui::TInterfaceForm::ProcessBlocking));
+    // Every server's view built, as after a user has opened each of them: all of them live.
+    for (int i = 0; i < form.Servers().Count(); ++i)
+        form.ViewOf(form.Servers().Items(i));
     ui::TInterfaceForm* busyView = form.ViewOf(busy);
     const ui::TProcessGridModel* busyGrid = busyView->ProcessBlockingPage()->ProcessModel();
     while (busyGrid->rowCount() < bench.processes && connecting.elapsed() < 120000) {

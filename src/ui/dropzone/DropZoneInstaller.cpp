@@ -8,7 +8,7 @@
 #include "engine/monitor/ServerList.h"
 #include "registry/MainActions.h"
 #include "registry/MainForm.h"
-#include "view/InterfaceForm.h"
+#include "view/ServerLiveRecord.h"
 
 namespace quenvar::ui {
 
@@ -18,10 +18,10 @@ QList<TDropZoneBand> ServerBands(TMainForm& mainForm) {
     bands.reserve(servers.Count());
     for (int i = 0; i < servers.Count(); ++i) {
         const TServerInfo* server = servers.Items(i);
-        const TInterfaceForm* view = mainForm.ViewOf(server);
-        if (!view)
+        const TServerLiveRecord* record = mainForm.LiveRecordOf(server);
+        if (!record)
             continue;
-        const auto& values = view->DropZone().Values();
+        const auto& values = record->DropZone().Values();
         bands.push_back(TDropZoneBand{QString::fromStdString(server->DisplayName()),
                                       server->Refreshing(),
                                       {values.begin(), values.end()}});

@@ -28,17 +28,18 @@
 #include "ServerTreeModel.h"
 #include "ServerTreeView.h"
 #include "engine/history/TraceInfo.h"
-#include "engine/update/UpdateAddress.h"
 #include "engine/monitor/ServerInfo.h"
 #include "engine/serverlist/ServerListError.h"
 #include "engine/servertree/ServerTreeQueries.h"
 #include "engine/servertree/TreeImages.h"
+#include "engine/update/UpdateAddress.h"
 #include "platform/Guid.h"
 #include "platform/Version.h"
 #include "view/InterfaceForm.h"
+#include "view/ServerLiveRecord.h"
+#include "windows/AboutForm.h"
 #include "windows/HelpTopics.h"
 #include "windows/Icons.h"
-#include "windows/AboutForm.h"
 #include "windows/InfoForm.h"
 #include "windows/MessageBox.h"
 #include "windows/TrayIcon.h"
@@ -212,14 +213,14 @@ void TMainForm::BuildMenus() {
     standard->addSeparator();
     for (QAction* withCaption : {a.actImport, a.actExport}) {
         standard->addAction(withCaption);
-        standard->widgetForAction(withCaption)->setProperty("toolButtonStyle",
-                                                            Qt::ToolButtonTextBesideIcon);
+        standard->widgetForAction(withCaption)
+            ->setProperty("toolButtonStyle", Qt::ToolButtonTextBesideIcon);
     }
     standard->addSeparator();
     for (QAction* withCaption : {a.actStart, a.actStop}) {
         standard->addAction(withCaption);
-        standard->widgetForAction(withCaption)->setProperty("toolButtonStyle",
-                                                            Qt::ToolButtonTextBesideIcon);
+        standard->widgetForAction(withCaption)
+            ->setProperty("toolButtonStyle", Qt::ToolButtonTextBesideIcon);
     }
     standard->addSeparator();
     standard->addAction(a.actHelpContents);
@@ -259,14 +260,14 @@ void TMainForm::ConnectActions() {
         if (!server)
             return;
         const QString proposed = ProposedExportName(server->Settings.ServerName);
-        const QString name = QFileDialog::getSaveFileName(this, QString(), proposed,
-                                                          kHistoryFilter);
+        const QString name =
+            QFileDialog::getSaveFileName(this, QString(), proposed, kHistoryFilter);
         if (!name.isEmpty())
             ExportHistory(name);
     });
     connect(a.actImport, &QAction::triggered, this, [this] {
-        const QString name = QFileDialog::getOpenFileName(this, QString(), QString(),
-                                                          kHistoryFilter);
+        const QString name =
+            QFileDialog::getOpenFileName(this, QString(), QString(), kHistoryFilter);
         if (!name.isEmpty())
             ImportHistory(name);
     });
@@ -279,9 +280,8 @@ void TMainForm::ConnectActions() {
             [this] { ShowHelpTopic(this, HelpTopics::HelpPath()); });
     connect(a.actHelpHomePage, &QAction::triggered, this,
             [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage))); });
-    connect(a.actHelpSupport, &QAction::triggered, this, [] {
-        QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + "/support"));
-    });
+    connect(a.actHelpSupport, &QAction::triggered, this,
+            [] { QDesktopServices::openUrl(QUrl(QString::fromLatin1(kHomePage) + "/support")); });
     connect(a.actHelpUpdate, &QAction::triggered, this, [this] {
         if (dialogs_.CheckForUpdates)
             dialogs_.CheckForUpdates(this);
@@ -302,8 +302,10 @@ void TMainForm::ConnectActions() {
             dialogs_.ShowMonitorWindow(down);
     });
 
-    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            [this] { ShowSelection(false); UpdateActions(); });
+    connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        ShowSelection(false);
+        UpdateActions();
+    });
     connect(tree_, &ServerTreeView::MouseTouched, this, [this] {
         if (tree_->SelectedNode())
             ShowSelection(false);
@@ -339,38 +341,48 @@ void TMainForm::ConnectActions() {
 void TMainForm::ConnectServerEvents() {
     connect(relay_.get(), &ServerEventRelay::NodeChanged, this, &TMainForm::RefreshServerNode,
             Qt::QueuedConnection);
-    connect(relay_.get(), &ServerEventRelay::ConnectDone, this,
-            [this](const QString& id) {
-                if (TServerInfo* server = FindServer(id))
-                    ServerConnectDone(*server);
-            },
-            Qt::QueuedConnection);
-    connect(relay_.get(), &ServerEventRelay::MonitoringChanged, this,
-            [this] { UpdateActions(); }, Qt::QueuedConnection);
-    connect(relay_.get(), &ServerEventRelay::PagesNeeded, this,
-            [this](const QString& id) {
-                TServerInfo* server = FindServer(id);
-                TTreeNode* node = ServerNode(server);
-                if (!node || node->HasChildren())
-                    return;
-                const QStringList& names = TInterfaceForm::PageNames();
-                for (int page = 0; page < names.size(); ++page)
-                    treeModel_->AddNode(node, names[page].toStdString(),
-                                        TreeImage::PageMonitor + page);
-            },
-            Qt::QueuedConnection);
-    connect(relay_.get(), &ServerEventRelay::CloseHistory, this,
-            [this](const QString& id) {
-                if (TInterfaceForm* view = ViewOf(FindServer(id)))
-                    view->CloseHistory();
-            },
-            Qt::QueuedConnection);
-    connect(relay_.get(), &ServerEventRelay::Snapshot, this,
-            [this](const QString& id, const TProcessList& snapshot) {
-                if (TInterfaceForm* view = ViewOf(FindServer(id)))
-                    view->ShowSnapshot(snapshot);
-            },
-            Qt::DirectConnection);
+    connect(
+        relay_.get(), &ServerEventRelay::ConnectDone, this,
+        [this](const QString& id) {
+            if (TServerInfo* server = FindServer(id))
+                ServerConnectDone(*server);
+        },
+        Qt::QueuedConnection);
+    connect(
+        relay_.get(), &ServerEventRelay::MonitoringChanged, this, [this] { UpdateActions(); },
+        Qt::QueuedConnection);
+    connect(
+        relay_.get(), &ServerEventRelay::PagesNeeded, this,
+        [this](const QString& id) {
+            TServerInfo* server = FindServer(id);
+            TTreeNode* node = ServerNode(server);
+            if (!node || node->HasChildren())
+                return;
+            const QStringList& names = TInterfaceForm::PageNames();
+            for (int page = 0; page < names.size(); ++page)
+                treeModel_->AddNode(node, names[page].toStdString(), TreeImage::PageMonitor + page);
+        },
+        Qt::QueuedConnection);
+    connect(
+        relay_.get(), &ServerEventRelay::CloseHistory, this,
+        [this](const QString& id) {
+            if (TInterfaceForm* view = BuiltViewOf(FindServer(id)))
+                view->CloseHistory();
+        },
+        Qt::QueuedConnection);
+    connect(
+        relay_.get(), &ServerEventRelay::Snapshot, this,
+        [this](const QString& id, const TProcessList& snapshot) {
+            const TServerInfo* server = FindServer(id);
+            const auto record = liveRecords_.find(server);
+            if (record == liveRecords_.end())
+                return;
+            const TDateTime now = NowLocal();
+            record->second.Add(snapshot, now);
+            if (TInterfaceForm* view = BuiltViewOf(server))
+                view->ShowSnapshot(snapshot, now);
+        },
+        Qt::DirectConnection);
 }
 
 TServerInfo* TMainForm::FindServer(const QString& id) const {
@@ -385,8 +397,8 @@ void TMainForm::RefreshServerNode(const QString& id, const QString& text, int im
         return;
     treeModel_->SetNodeText(node, text.toStdString());
     treeModel_->SetNodeImage(node, image);
-    if (tree_->SelectedNode() && (tree_->SelectedNode() == node ||
-                                  node->Contains(tree_->SelectedNode())))
+    if (tree_->SelectedNode() &&
+        (tree_->SelectedNode() == node || node->Contains(tree_->SelectedNode())))
         DrawSelectedPath();
     if (tree_->SelectedNode() == node->Parent())
         RefreshListItem(node);
@@ -469,8 +481,7 @@ void TMainForm::ExitProcedure(bool unattended) {
     bool monitoring = false;
     for (int i = 0; i < servers_.Count(); ++i)
         monitoring = monitoring || servers_.Items(i)->Monitoring();
-    if (monitoring && !unattended &&
-        MessageBox::question(this, kExitQuestion) != QMessageBox::Yes)
+    if (monitoring && !unattended && MessageBox::question(this, kExitQuestion) != QMessageBox::Yes)
         return;
     timerRelease_->stop();
     QCoreApplication::processEvents();
@@ -558,7 +569,9 @@ QString TMainForm::ProposedExportName(const std::string& serverName) {
     return QString::fromStdString(serverName).replace('\\', '_');
 }
 
-TServerInfo* TMainForm::SelectedServer() const { return NodeServer(tree_->SelectedNode()); }
+TServerInfo* TMainForm::SelectedServer() const {
+    return NodeServer(tree_->SelectedNode());
+}
 
 int TMainForm::PageIndexOfNode(const TTreeNode* node) {
     if (GetNodeKind(node) != TNodeKind::Page)
@@ -575,22 +588,39 @@ TTreeNode* TMainForm::ServerNode(const TServerInfo* server) const {
     return nullptr;
 }
 
-TInterfaceForm* TMainForm::ViewOf(const TServerInfo* server) const {
+TInterfaceForm* TMainForm::BuiltViewOf(const TServerInfo* server) const {
     const auto found = views_.find(server);
     return found == views_.end() ? nullptr : found->second;
+}
+
+TInterfaceForm* TMainForm::ViewOf(const TServerInfo* server) {
+    if (TInterfaceForm* view = BuiltViewOf(server))
+        return view;
+    const auto record = liveRecords_.find(server);
+    if (record == liveRecords_.end())
+        return nullptr;
+    TServerInfo* registered = servers_.Items(servers_.IndexOfID(server->ID));
+    auto* view = new TInterfaceForm;
+    view->SetServer(registered);
+    view->OpenOptions = [this](int optionsPage) {
+        if (dialogs_.Options)
+            dialogs_.Options(this, optionsPage);
+    };
+    view->ShowRecord(record->second);
+    pageControl_->addWidget(view);
+    views_[server] = view;
+    return view;
+}
+
+const TServerLiveRecord* TMainForm::LiveRecordOf(const TServerInfo* server) const {
+    const auto found = liveRecords_.find(server);
+    return found == liveRecords_.end() ? nullptr : &found->second;
 }
 
 TServerInfo* TMainForm::RegisterServer(const std::string& id) {
     const int index = servers_.IndexOfID(id);
     TServerInfo* server = index >= 0 ? servers_.Items(index) : servers_.Add(id);
-    auto* view = new TInterfaceForm;
-    view->SetServer(server);
-    view->OpenOptions = [this](int optionsPage) {
-        if (dialogs_.Options)
-            dialogs_.Options(this, optionsPage);
-    };
-    pageControl_->addWidget(view);
-    views_[server] = view;
+    liveRecords_.try_emplace(server);
     return server;
 }
 
@@ -608,8 +638,8 @@ void TMainForm::ShowSelection(bool force) {
     DrawSelectedPath();
     QWidget* target = pageControl_->widget(0);
     int page = -1;
-    TInterfaceForm* view = ViewOf(server);
-    if (GetNodeKind(selected) == TNodeKind::Page && view) {
+    TInterfaceForm* view = GetNodeKind(selected) == TNodeKind::Page ? ViewOf(server) : nullptr;
+    if (view) {
         page = PageIndexOfNode(selected);
         view->ShowPage(page);
         target = view;
@@ -637,9 +667,9 @@ void TMainForm::FillListView() {
         const TServerInfo* server = NodeServer(child);
         if (server && server->Refreshing())
             continue;
-        auto* item = new QListWidgetItem(child->ImageIndex < 0 ? QIcon()
-                                                               : Icons::Tree(child->ImageIndex),
-                                         QString::fromStdString(child->Text), listView_);
+        auto* item =
+            new QListWidgetItem(child->ImageIndex < 0 ? QIcon() : Icons::Tree(child->ImageIndex),
+                                QString::fromStdString(child->Text), listView_);
         item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(child)));
     }
     listView_->setUpdatesEnabled(true);
@@ -897,11 +927,12 @@ void TMainForm::DeleteGroupNode(TTreeNode* group) {
 }
 
 void TMainForm::RemoveServer(TServerInfo* server) {
-    if (TInterfaceForm* view = ViewOf(server)) {
+    if (TInterfaceForm* view = BuiltViewOf(server)) {
         views_.erase(server);
         pageControl_->removeWidget(view);
         delete view;  // the view goes before its server
     }
+    liveRecords_.erase(server);
     lastShown_ = nullptr;
     servers_.Delete(servers_.IndexOfID(server->ID));
 }
@@ -984,7 +1015,7 @@ void TMainForm::ReplaceHistory(TServerInfo* server, std::function<void(TServerIn
             TServerInfo* target = FindServer(QString::fromStdString(id));
             if (!target)
                 return;
-            if (TInterfaceForm* view = ViewOf(target))
+            if (TInterfaceForm* view = BuiltViewOf(target))
                 view->CloseHistory();
             BeginBusy();
             RunInBackground(
@@ -993,7 +1024,7 @@ void TMainForm::ReplaceHistory(TServerInfo* server, std::function<void(TServerIn
                     EndBusy();
                     TServerInfo* done = FindServer(QString::fromStdString(id));
                     if (done) {
-                        if (TInterfaceForm* view = ViewOf(done))
+                        if (TInterfaceForm* view = BuiltViewOf(done))
                             view->ResetHistory();
                         done->SetMonitoring(wasMonitoring);
                     }

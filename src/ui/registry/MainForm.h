@@ -9,8 +9,8 @@
 
 #include "engine/monitor/ServerList.h"
 #include "engine/serverlist/ServerListFile.h"
-#include "engine/sqlserver/ConnectionProperties.h"
 #include "engine/servertree/TreeNodes.h"
+#include "engine/sqlserver/ConnectionProperties.h"
 
 class QLabel;
 class QListWidget;
@@ -34,6 +34,7 @@ class ServerTreeModel;
 class ServerTreeView;
 class TInfoForm;
 class TInterfaceForm;
+class TServerLiveRecord;
 class TTrayIcon;
 class TWaitForCloseForm;
 
@@ -100,7 +101,12 @@ public:
     // The export's proposed file name: the server name with every "\" as "_".
     static QString ProposedExportName(const std::string& serverName);
     TTreeNode* ServerNode(const TServerInfo* server) const;
-    TInterfaceForm* ViewOf(const TServerInfo* server) const;
+    // The server's view, built the first time it is asked for (a view per registered server
+    // would cost the start-up a few milliseconds each); nullptr for a server not registered.
+    TInterfaceForm* ViewOf(const TServerInfo* server);
+    // What the server's polls left for its view and the drop zone strip; nullptr for a server
+    // not registered.
+    const TServerLiveRecord* LiveRecordOf(const TServerInfo* server) const;
 
     void ShowSelection(bool force);
     void DrawSelectedPath();
@@ -163,6 +169,8 @@ private:
     void RefreshServerNode(const QString& id, const QString& text, int image);
     void RefreshListItem(TTreeNode* node);
     TServerInfo* FindServer(const QString& id) const;
+    // The server's view if it has been built.
+    TInterfaceForm* BuiltViewOf(const TServerInfo* server) const;
 
     EngineClock& clock_;
     TServerListFile file_;
@@ -192,6 +200,7 @@ private:
     TInfoForm* infoForm_;
     TWaitForCloseForm* waitForClose_;
     std::map<const TServerInfo*, TInterfaceForm*> views_;
+    std::map<const TServerInfo*, TServerLiveRecord> liveRecords_;
     // Last: its servers (and their threads) end before anything they report to.
     TServerList servers_;
 };

@@ -8,6 +8,7 @@
 
 #include "engine/history/TraceInfo.h"
 #include "engine/monitor/ServerInfo.h"
+#include "view/ServerLiveRecord.h"
 #include "view/history/AlertsPage.h"
 #include "view/history/HistoryPage.h"
 #include "view/live/LiveChart.h"
@@ -51,16 +52,13 @@ TInterfaceForm::TInterfaceForm(QWidget* parent)
     setObjectName(QStringLiteral("InterfaceForm"));
     pages_->setObjectName(QStringLiteral("PageControl"));
     progressPanel_->setObjectName(QStringLiteral("ProgressPanel"));
-    for (TViewPage* page : {static_cast<TViewPage*>(monitorPage_),
-                            static_cast<TViewPage*>(blockingPage_),
-                            static_cast<TViewPage*>(historyPage_),
-                            static_cast<TViewPage*>(reportingPage_),
-                            static_cast<TViewPage*>(alertsPage_)}) {
+    for (TViewPage* page :
+         {static_cast<TViewPage*>(monitorPage_), static_cast<TViewPage*>(blockingPage_),
+          static_cast<TViewPage*>(historyPage_), static_cast<TViewPage*>(reportingPage_),
+          static_cast<TViewPage*>(alertsPage_)}) {
         pages_->addWidget(page);
         page->SetHistorySource([this] { return ViewHistory(); });
     }
-    for (int i = 0; i < TDropZoneSeries::kCapacity; ++i)
-        dropZone_.Append(0);  // the strip starts flat, as the live chart does
 
     BuildToolbar();
     blockingPage_->SetSettingsSource(
@@ -102,13 +100,17 @@ TViewPage* TInterfaceForm::Page(int pageIndex) const {
     return qobject_cast<TViewPage*>(pages_->widget(pageIndex));
 }
 
-TLiveChart* TInterfaceForm::ChartMonitor() const { return monitorPage_->ChartMonitor(); }
+TLiveChart* TInterfaceForm::ChartMonitor() const {
+    return monitorPage_->ChartMonitor();
+}
 
 void TInterfaceForm::SetServer(TServerInfo* server) {
     server_ = server;
 }
 
-int TInterfaceForm::PageIndex() const { return pages_->currentIndex(); }
+int TInterfaceForm::PageIndex() const {
+    return pages_->currentIndex();
+}
 
 void TInterfaceForm::ShowPage(int pageIndex) {
     if (ReadsHistory(pageIndex) && server_ && !OpenViewHistory())
@@ -137,7 +139,9 @@ void TInterfaceForm::EnsureHistoryLoaded(int pageIndex) {
         historyPage_->EnsureLoaded();
 }
 
-void TInterfaceForm::CloseHistory() { viewHistory_->Close(); }
+void TInterfaceForm::CloseHistory() {
+    viewHistory_->Close();
+}
 
 void TInterfaceForm::ResetHistory() {
     for (int page = 0; page < PageCount; ++page)
@@ -152,10 +156,14 @@ void TInterfaceForm::ShowSnapshot(const TProcessList& snapshot) {
 }
 
 void TInterfaceForm::ShowSnapshot(const TProcessList& snapshot, TDateTime localTime) {
-    const int count = snapshot.Count();
-    ChartMonitor()->AddValue(count, localTime);
-    dropZone_.Append(static_cast<double>(count));
+    ChartMonitor()->AddValue(snapshot.Count(), localTime);
     blockingPage_->FillProcessGrid(snapshot);
+}
+
+void TInterfaceForm::ShowRecord(const TServerLiveRecord& record) {
+    for (const TServerLiveRecord::Point& point : record.Recent())
+        ChartMonitor()->AddValue(point.value, point.time);
+    blockingPage_->FillProcessGrid(record.Latest());
 }
 
 std::string TInterfaceForm::HistoryFileName() const {
@@ -181,7 +189,9 @@ TTraceInfo* TInterfaceForm::ViewHistory() {
     return nullptr;
 }
 
-bool TInterfaceForm::ViewHistoryOpen() const { return viewHistory_->IsOpen(); }
+bool TInterfaceForm::ViewHistoryOpen() const {
+    return viewHistory_->IsOpen();
+}
 
 void TInterfaceForm::JumpToMoment(TDateTime moment) {
     ShowPage(History);

@@ -7,7 +7,6 @@
 
 #include "engine/process/ProcessList.h"
 #include "platform/DateTime.h"
-#include "windows/DropZoneSeries.h"
 
 class QAction;
 class QStackedWidget;
@@ -27,6 +26,7 @@ class TLiveChart;
 class TMonitorPage;
 class TProcessBlockingPage;
 class TReportingPage;
+class TServerLiveRecord;
 class TViewPage;
 
 // One server's view on its own sheet of the main window: the pages Monitor, Process Blocking,
@@ -64,12 +64,13 @@ public:
     // The history file was replaced or cleared: the pages forget what they read, and the page in
     // front is shown and loaded again.
     void ResetHistory();
-    // The newest poll's snapshot (from the release timer): a point on the live chart and on the
-    // drop zone series, and the snapshot merged into the process grid.
+    // The newest poll's snapshot (from the release timer): a point on the live chart, and the
+    // snapshot merged into the process grid.
     void ShowSnapshot(const TProcessList& snapshot);
     void ShowSnapshot(const TProcessList& snapshot, TDateTime localTime);
-    // The last 200 values of the live chart, newest first: what the drop zone strip draws.
-    const TDropZoneSeries& DropZone() const { return dropZone_; }
+    // What the server's polls left before the view was built: the chart's newest points and the
+    // newest snapshot.
+    void ShowRecord(const TServerLiveRecord& record);
 
     // Opens the options dialog on one of its pages ("Setting" on the Alerts page asks for 3, its
     // Alerts page); set by the main window.
@@ -109,7 +110,6 @@ private:
     // Each toolbar entry (separators included) with the page it belongs to.
     QList<std::pair<QAction*, int>> toolbarItems_;
     std::unique_ptr<TTraceInfo> viewHistory_;
-    TDropZoneSeries dropZone_;
 };
 
 }  // namespace quenvar::ui

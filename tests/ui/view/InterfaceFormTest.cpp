@@ -22,6 +22,7 @@
 #include "registry/MainForm.h"
 #include "simserver/SimServer.h"
 #include "view/InterfaceForm.h"
+#include "view/ServerLiveRecord.h"
 #include "view/history/AlertsPage.h"
 #include "view/live/LiveChart.h"
 #include "view/live/ProcessBlockingPage.h"
@@ -162,8 +163,8 @@ private slots:
 
         // A file that is no history database: an error box, and the page stays where it was.
         view_->ShowPage(TInterfaceForm::ProcessBlocking);
-        QFile file(QString::fromStdString(
-            TServerInfo::HistoryFileName(server_->Settings.ServerName)));
+        QFile file(
+            QString::fromStdString(TServerInfo::HistoryFileName(server_->Settings.ServerName)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("not a database, not at all");
         file.close();
@@ -291,20 +292,23 @@ private slots:
         form.show();
         form.FirstActivation();
         QTRY_COMPARE(form.Servers().Count(), 1);
+        const TServerLiveRecord* record = form.LiveRecordOf(form.Servers().Items(0));
+        QVERIFY(record);
+        QTRY_COMPARE_WITH_TIMEOUT(record->DropZone().Values().front(), 2.0, 20000);
+
+        // The view is built only now, after the polls: it starts from what they left.
         TInterfaceForm* view = form.ViewOf(form.Servers().Items(0));
         QVERIFY(view);
         TProcessGridModel* grid = view->ProcessBlockingPage()->ProcessModel();
-
-        QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 2, 20000);
+        QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(grid->CellText(0, "ProcessID"), QStringLiteral("57"));
         QCOMPARE(grid->CellText(1, "Blocked"), QStringLiteral("APP01 (57)"));
         QCOMPARE(view->ChartMonitor()->Values().last(), 2.0);
-        QCOMPARE(view->DropZone().Values().front(), 2.0);
 
         simulator_->Command("unblock 60");
         QTRY_COMPARE_WITH_TIMEOUT(grid->rowCount(), 0, 10000);
         QCOMPARE(view->ChartMonitor()->Values().last(), 0.0);
-        QCOMPARE(view->DropZone().Values().front(), 0.0);
+        QCOMPARE(record->DropZone().Values().front(), 0.0);
         form.Servers().Items(0)->SetMonitoring(false);
     }
 };
