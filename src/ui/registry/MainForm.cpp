@@ -378,9 +378,11 @@ void TMainForm::ConnectServerEvents() {
             if (record == liveRecords_.end())
                 return;
             const TDateTime now = NowLocal();
-            record->second.Add(snapshot, now);
+            record->second.AddPoint(snapshot.Count(), now);
             if (TInterfaceForm* view = BuiltViewOf(server))
                 view->ShowSnapshot(snapshot, now);
+            else
+                record->second.KeepLatest(snapshot);
         },
         Qt::DirectConnection);
 }
@@ -607,6 +609,7 @@ TInterfaceForm* TMainForm::ViewOf(const TServerInfo* server) {
             dialogs_.Options(this, optionsPage);
     };
     view->ShowRecord(record->second);
+    record->second.KeepLatest({});  // the view's grid holds it from now on
     pageControl_->addWidget(view);
     views_[server] = view;
     return view;

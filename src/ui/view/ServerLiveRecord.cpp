@@ -7,13 +7,11 @@ TServerLiveRecord::TServerLiveRecord() {
         dropZone_.Append(0);  // the strip starts flat, as the live chart does
 }
 
-void TServerLiveRecord::Add(const TProcessList& snapshot, TDateTime time) {
-    const int count = snapshot.Count();
+void TServerLiveRecord::AddPoint(int count, TDateTime time) {
     dropZone_.Append(static_cast<double>(count));
     recent_.push_back({count, time});
     if (recent_.size() > kRecentPoints)
         recent_.pop_front();
-    latest_ = snapshot;
 }
 
 }  // namespace quenvar::ui

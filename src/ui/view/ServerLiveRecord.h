@@ -21,8 +21,10 @@ public:
 
     TServerLiveRecord();
 
-    // One poll's snapshot, shown at time (local).
-    void Add(const TProcessList& snapshot, TDateTime time);
+    // One poll's count of processes in blocking, shown at time (local).
+    void AddPoint(int count, TDateTime time);
+    // The newest snapshot, kept only while no view shows it (a built view's grid holds it).
+    void KeepLatest(const TProcessList& snapshot) { latest_ = snapshot; }
 
     const TDropZoneSeries& DropZone() const { return dropZone_; }
     // The newest points, oldest first.
